@@ -1,0 +1,159 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <thread>
+
+#include "platform/child_process.h"
+#include "platform/output_collector.h"
+
+namespace {
+
+// One argument quoted so that the C runtime's parser gives it back unchanged.
+std::string QuoteArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') quoted.append(backslashes * 2 + 1, '\\');
+        else quoted.append(backslashes, '\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, '\\');
+    quoted.push_back('"');
+    return quoted;
+}
+
+class Win32ChildProcess final : public ChildProcess {
+public:
+    Win32ChildProcess(PROCESS_INFORMATION info, HANDLE outRead, HANDLE errRead) : m_info(info) {
+        m_outReader = std::thread([this, outRead] { Collect(outRead, &m_output); });
+        m_errReader = std::thread([this, errRead] { Collect(errRead, &m_errors); });
+    }
+
+    ~Win32ChildProcess() override {
+        if (!m_exitCode) Kill();
+        m_outReader.join();
+        m_errReader.join();
+        CloseHandle(m_info.hThread);
+        CloseHandle(m_info.hProcess);
+    }
+
+    bool ReadLine(std::string* line, int timeoutMs) override {
+        return m_output.TakeLine(line, timeoutMs);
+    }
+
+    std::optional<int> WaitForExit(int timeoutMs) override {
+        if (m_exitCode) return m_exitCode;
+        if (WaitForSingleObject(m_info.hProcess, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(m_info.hProcess, &code);
+        m_exitCode = static_cast<int>(code);
+        return m_exitCode;
+    }
+
+    void Kill() override {
+        if (m_exitCode) return;
+        TerminateProcess(m_info.hProcess, 137);
+        WaitForExit(60000);
+    }
+
+    bool Suspend() override { return false; }
+    bool Resume() override { return false; }
+    void Terminate() override { Kill(); }
+
+    bool WaitForOutputEnd(int timeoutMs) override {
+        return m_output.WaitFinished(timeoutMs) && m_errors.WaitFinished(timeoutMs);
+    }
+
+    std::string UnreadOutput() override { return m_output.Unread(); }
+    std::string ErrorOutput() override { return m_errors.Unread(); }
+    int Id() const override { return static_cast<int>(m_info.dwProcessId); }
+
+private:
+    static void Collect(HANDLE pipe, OutputCollector* collector) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            collector->Append(buffer, got);
+        }
+        CloseHandle(pipe);
+        collector->Finish();
+    }
+
+    PROCESS_INFORMATION m_info;
+    std::optional<int> m_exitCode;
+    OutputCollector m_output;
+    OutputCollector m_errors;
+    std::thread m_outReader;
+    std::thread m_errReader;
+};
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::Start(const ChildOptions& options, std::string* error) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE outRead = nullptr;
+    HANDLE outWrite = nullptr;
+    HANDLE errRead = nullptr;
+    HANDLE errWrite = nullptr;
+    if (!CreatePipe(&outRead, &outWrite, &inheritable, 0)) {
+        *error = "cannot create a pipe";
+        return nullptr;
+    }
+    if (!CreatePipe(&errRead, &errWrite, &inheritable, 0)) {
+        CloseHandle(outRead);
+        CloseHandle(outWrite);
+        *error = "cannot create a pipe";
+        return nullptr;
+    }
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+
+    std::string commandLine = QuoteArgument(options.program);
+    for (const std::string& argument : options.arguments) commandLine += " " + QuoteArgument(argument);
+
+    // Windows passes this process's environment on; the overrides become part of it.
+    for (const auto& [name, value] : options.environment) SetProcessEnvironment(name, value);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION info{};
+    const BOOL created = CreateProcessA(options.program.c_str(), commandLine.data(), nullptr,
+                                        nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    if (!created) {
+        CloseHandle(outRead);
+        CloseHandle(errRead);
+        *error = options.program + ": cannot start (error " + std::to_string(GetLastError()) + ")";
+        return nullptr;
+    }
+    return std::make_unique<Win32ChildProcess>(info, outRead, errRead);
+}
+
+std::string ThisExecutableDirectory() {
+    char path[MAX_PATH];
+    const DWORD got = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string text(path, got);
+    const std::size_t slash = text.find_last_of("\\/");
+    return slash == std::string::npos ? "." : text.substr(0, slash);
+}
+
+void SetProcessEnvironment(const std::string& name, const std::string& value) {
+    SetEnvironmentVariableA(name.c_str(), value.c_str());
+}
+
+std::string ExecutableFileName(const std::string& name) { return name + ".exe"; }

@@ -1,0 +1,86 @@
+#include "tests/support/programs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Windows programs write text with "\r\n"; tests compare it as "\n".
+std::string WithUnixLineEnds(std::string text) {
+    std::size_t at = 0;
+    while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+    return text;
+}
+
+}  // namespace
+
+std::string ProgramPath(const std::string& name) {
+    return ThisExecutableDirectory() + "/" + ExecutableFileName(name);
+}
+
+PrivateDirectory::PrivateDirectory() {
+    static std::atomic<unsigned> made{0};
+    std::random_device entropy;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (;;) {
+        const fs::path candidate = fs::temp_directory_path() /
+            ("fsv-test-" + std::to_string(entropy()) + "-" + std::to_string(stamp) + "-" +
+             std::to_string(made++));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace);
+            m_path = candidate.generic_string();
+            return;
+        }
+    }
+}
+
+PrivateDirectory::~PrivateDirectory() {
+    std::error_code error;
+    fs::remove_all(m_path, error);
+}
+
+IsolatedIpc::IsolatedIpc() { SetProcessEnvironment("FSUIPC_IPC_DIR", m_directory.Path()); }
+
+std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments) {
+    std::string error;
+    std::unique_ptr<ChildProcess> sim =
+        ChildProcess::Start({ProgramPath("fsuipc-sim"), arguments, {}}, &error);
+    if (!sim) {
+        ADD_FAILURE() << "fsuipc-sim did not start: " << error;
+        return nullptr;
+    }
+    std::string line;
+    if (!sim->ReadLine(&line, kStartTimeoutMs) || line != "ready") {
+        ADD_FAILURE() << "fsuipc-sim is not ready: '" << line << "' " << sim->ErrorOutput();
+        return nullptr;
+    }
+    return sim;
+}
+
+ChildResult RunTool(const std::vector<std::string>& arguments) {
+    ChildResult result = RunChild({ProgramPath("fsuipc-tool"), arguments, {}}, kRunTimeoutMs);
+    result.output = WithUnixLineEnds(result.output);
+    result.errorOutput = WithUnixLineEnds(result.errorOutput);
+    return result;
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return WithUnixLineEnds(text.str());
+}

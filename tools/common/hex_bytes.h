@@ -1,0 +1,22 @@
+// Text forms shared by the tools: bytes as hex digits in memory order, and offsets.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "05009819" for the bytes 05 00 98 19: upper-case, two digits a byte, no separators.
+std::string BytesToHex(std::span<const std::uint8_t> bytes);
+
+// The reverse of BytesToHex (either case). Nothing for an odd count or a non-hex
+// character; an empty text gives no bytes.
+std::optional<std::vector<std::uint8_t>> HexToBytes(std::string_view text);
+
+// "0x3304" (hexadecimal) or "13060" (decimal), at most 0xFFFFFFFF.
+std::optional<std::uint32_t> ParseNumber(std::string_view text);
+
+// "0x3304", at least four hex digits, as offsets are usually written.
+std::string FormatOffset(std::uint32_t offset);

@@ -1,0 +1,79 @@
+// fsuipc-sim: plays FSUIPC's part of the interface over a 64 KiB offset space, so that
+// the bridge and its tools run without a simulator. Prints "ready" once reachable.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ipc_server.h"
+#include "platform/stop_signal.h"
+#include "tools/fsuipc-sim/offset_image.h"
+#include "tools/fsuipc-sim/sim_core.h"
+#include "tools/fsuipc-sim/sim_options.h"
+
+namespace {
+
+bool LoadImage(const std::string& path, SimCore* core) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "fsuipc-sim: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    const OffsetImage image = ParseOffsetImage(text.str(), SimCore::kSpaceBytes);
+    if (!image.error.empty()) {
+        std::fprintf(stderr, "fsuipc-sim: %s: %s\n", path.c_str(), image.error.c_str());
+        return false;
+    }
+    for (const OffsetImageLine& line : image.lines) core->Poke(line.offset, line.bytes);
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallStopSignalHandlers();
+    const ParsedSimOptions parsed = ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "fsuipc-sim: %s\n%s", parsed.error.c_str(), kSimUsage);
+        return 2;
+    }
+    const SimOptions& options = parsed.options;
+
+    SimCore core;
+    if (!options.imagePath.empty() && !LoadImage(options.imagePath, &core)) return 2;
+
+    std::unique_ptr<std::FILE, FileCloser> writeLog;
+    if (!options.writeLogPath.empty()) {
+        writeLog.reset(std::fopen(options.writeLogPath.c_str(), "a"));
+        if (!writeLog) {
+            std::fprintf(stderr, "fsuipc-sim: cannot open %s\n", options.writeLogPath.c_str());
+            return 2;
+        }
+        core.SetWriteObserver([file = writeLog.get()](std::uint32_t offset,
+                                                      std::span<const std::uint8_t> data) {
+            std::fprintf(file, "%s\n", FormatOffsetImageLine(offset, data).c_str());
+            std::fflush(file);
+        });
+    }
+
+    std::string error;
+    const std::unique_ptr<IpcServer> server = OpenIpcServer(
+        options.className, [&core](std::span<std::uint8_t> area) { return core.CarryOut(area); },
+        &error);
+    if (!server) {
+        std::fprintf(stderr, "fsuipc-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    while (!StopWasRequested()) server->ServeFor(50);
+    return 0;
+}

@@ -1,0 +1,22 @@
+// fsuipc-sim's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SimOptions {
+    bool staticMode = false;     // --static: offsets change only through writes
+    std::string imagePath;       // --image FILE: initial offsets
+    std::string writeLogPath;    // --log-writes FILE: every write carried out, appended
+    std::string className = "UIPCMAIN";  // --class NAME
+};
+
+struct ParsedSimOptions {
+    SimOptions options;
+    std::string error;  // empty when the line was understood
+};
+
+ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments);
+
+inline constexpr const char* kSimUsage =
+    "usage: fsuipc-sim [--static] [--image FILE] [--log-writes FILE] [--class NAME]\n";
