@@ -49,7 +49,7 @@ public:
     PosixIpcServer& operator=(const PosixIpcServer&) = delete;
 
     ~PosixIpcServer() override {
-        for (const int fd : m_clients) close(fd);
+        for (Client& client : m_clients) Drop(client);
         close(m_listenFd);
         unlink(m_path.c_str());
     }
@@ -57,35 +57,52 @@ public:
     void ServeFor(std::uint32_t waitMs) override {
         std::vector<pollfd> watched;
         watched.push_back({m_listenFd, POLLIN, 0});
-        for (const int fd : m_clients) watched.push_back({fd, POLLIN, 0});
+        for (const Client& client : m_clients) watched.push_back({client.fd, POLLIN, 0});
         if (poll(watched.data(), watched.size(), static_cast<int>(waitMs)) <= 0) return;
 
-        std::vector<int> gone;
-        for (std::size_t i = 1; i < watched.size(); ++i) {
-            if (watched[i].revents == 0) continue;
-            if (!AnswerOnePacket(watched[i].fd)) gone.push_back(watched[i].fd);
-        }
-        for (const int fd : gone) {
-            close(fd);
-            std::erase(m_clients, fd);
+        for (std::size_t i = m_clients.size(); i-- > 0;) {
+            if (watched[i + 1].revents == 0 || AnswerOnePacket(m_clients[i])) continue;
+            Drop(m_clients[i]);
+            m_clients.erase(m_clients.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if ((watched[0].revents & POLLIN) != 0) {
-            const int client = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) m_clients.push_back(client);
+            const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) m_clients.push_back(Client{fd, {}, nullptr});
         }
     }
 
 private:
+    // One connection is one client session, which names one area for its whole life,
+    // so the area stays mapped from its first message until the connection ends.
+    struct Client {
+        int fd;
+        std::string areaName;
+        std::uint8_t* view;
+    };
+
+    static void ForgetArea(Client& client) {
+        if (client.view != nullptr) munmap(client.view, request_area::kAreaBytes);
+        client.view = nullptr;
+        client.areaName.clear();
+    }
+
+    static void Drop(Client& client) {
+        ForgetArea(client);
+        close(client.fd);
+    }
+
     // False when the client has gone.
-    bool AnswerOnePacket(int fd) {
-        const ssize_t got = recv(fd, m_packet.data(), m_packet.size(), 0);
+    bool AnswerOnePacket(Client& client) {
+        const ssize_t got = recv(client.fd, m_packet.data(), m_packet.size(), 0);
         if (got <= 0) return got < 0 && (errno == EINTR || errno == EAGAIN);
         const std::span<const std::uint8_t> packet(m_packet.data(), static_cast<std::size_t>(got));
 
         posix_ipc::Answer answer;
         if (const auto message = posix_ipc::DecodeMessage(packet)) {
             answer.sequence = message->sequence;
-            answer.result = message->messageNumber == m_messageNumber ? CarryOut(message->areaName) : 0;
+            if (message->messageNumber == m_messageNumber) {
+                answer.result = CarryOut(client, message->areaName);
+            }
         } else if (const auto sequence = posix_ipc::PeekSequence(packet)) {
             answer.sequence = *sequence;  // malformed: refused, but answered
         } else {
@@ -93,30 +110,36 @@ private:
         }
         std::uint8_t reply[posix_ipc::kAnswerBytes];
         posix_ipc::EncodeAnswer(answer, reply);
-        return send(fd, reply, sizeof reply, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof reply);
+        return send(client.fd, reply, sizeof reply, MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(sizeof reply);
     }
 
-    // Opens the named area and hands it to the handler; 0 when it cannot be opened.
-    std::int64_t CarryOut(const std::string& areaName) {
+    // Hands the named area to the handler; 0 when it cannot be opened.
+    std::int64_t CarryOut(Client& client, const std::string& areaName) {
+        if (client.view == nullptr || client.areaName != areaName) {
+            ForgetArea(client);
+            client.view = MapNamedArea(areaName);
+            if (client.view == nullptr) return 0;
+            client.areaName = areaName;
+        }
+        return m_handler({client.view, request_area::kAreaBytes});
+    }
+
+    static std::uint8_t* MapNamedArea(const std::string& areaName) {
         if (areaName.empty() || areaName.find('/') != std::string::npos ||
             areaName.find('\0') != std::string::npos) {
-            return 0;
+            return nullptr;
         }
         const std::string shmName = "/" + areaName;
         const int fd = shm_open(shmName.c_str(), O_RDWR, 0);
-        if (fd < 0) return 0;
+        if (fd < 0) return nullptr;
         struct stat info {};
-        std::int64_t result = 0;
+        void* view = MAP_FAILED;
         if (fstat(fd, &info) == 0 && info.st_size >= request_area::kAreaBytes) {
-            void* view = mmap(nullptr, request_area::kAreaBytes, PROT_READ | PROT_WRITE,
-                              MAP_SHARED, fd, 0);
-            if (view != MAP_FAILED) {
-                result = m_handler({static_cast<std::uint8_t*>(view), request_area::kAreaBytes});
-                munmap(view, request_area::kAreaBytes);
-            }
+            view = mmap(nullptr, request_area::kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         }
         close(fd);
-        return result;
+        return view == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(view);
     }
 
     int m_listenFd;
@@ -124,7 +147,7 @@ private:
     AreaHandler m_handler;
     std::uint32_t m_messageNumber;
     std::vector<std::uint8_t> m_packet;
-    std::vector<int> m_clients;
+    std::vector<Client> m_clients;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/fsuipc-sim/sim_core.h"
 
 #include <cstring>
+#include <optional>
 
 #include "fsuipc/request_area.h"
 #include "platform/little_endian.h"
@@ -14,23 +15,28 @@ constexpr std::uint32_t kProtectedFirst = 0x330A;
 constexpr std::uint32_t kProtectedLast = 0x330B;
 
 // Walks records the same way for checking and for carrying out. `visit` is called for
-// every read or write record with its start; the walk stops at a kind of 0 or an
-// unknown kind (true), or at a record running past the end (false).
+// every read or write record with its start. Returns the length of the list, its ending
+// kind included, when it ends at a kind of 0 or an unknown kind; nothing when a record
+// runs past the end of `area`.
 template <typename Visit>
-bool WalkRecords(std::span<const std::uint8_t> area, Visit&& visit) {
+std::optional<std::size_t> WalkRecords(std::span<const std::uint8_t> area, Visit&& visit) {
     std::uint64_t at = 0;
     for (;;) {
-        if (at + kListEndBytes > area.size()) return false;
+        if (at + kListEndBytes > area.size()) return std::nullopt;
         const std::uint32_t kind = le::Load32(area.data() + at);
-        if (kind != kKindRead && kind != kKindWrite) return true;
+        if (kind != kKindRead && kind != kKindWrite) return static_cast<std::size_t>(at + kListEndBytes);
         const std::uint32_t header = kind == kKindRead ? kReadHeaderBytes : kWriteHeaderBytes;
-        if (at + header > area.size()) return false;
+        if (at + header > area.size()) return std::nullopt;
         const std::uint32_t size = le::Load32(area.data() + at + kSizeAt);
         const std::uint64_t end = at + header + size;
-        if (end > area.size()) return false;
+        if (end > area.size()) return std::nullopt;
         visit(kind, static_cast<std::size_t>(at), header, size);
         at = end;
     }
+}
+
+std::optional<std::size_t> ListLength(std::span<const std::uint8_t> area) {
+    return WalkRecords(area, [](std::uint32_t, std::size_t, std::uint32_t, std::uint32_t) {});
 }
 
 }  // namespace
@@ -43,14 +49,14 @@ SimCore::SimCore() {
     Poke(kSimVersionOffset, word);
 }
 
-bool SimCore::AreaIsWellFormed(std::span<const std::uint8_t> area) {
-    return WalkRecords(area, [](std::uint32_t, std::size_t, std::uint32_t, std::uint32_t) {});
-}
-
 std::int64_t SimCore::CarryOut(std::span<std::uint8_t> area) {
-    m_scratch.assign(area.begin(), area.end());
+    // Work on a private copy of the list, checked again once copied, so that a client
+    // changing the area meanwhile cannot make the check and the work disagree.
+    const std::optional<std::size_t> length = ListLength(area);
+    if (!length) return 0;
+    m_scratch.assign(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(*length));
     const std::span<std::uint8_t> copy(m_scratch);
-    if (!AreaIsWellFormed(copy)) return 0;
+    if (ListLength(copy) != length) return 0;
     WalkRecords(copy, [&](std::uint32_t kind, std::size_t at, std::uint32_t header,
                           std::uint32_t size) {
         const std::uint32_t offset = le::Load32(copy.data() + at + kOffsetAt);

@@ -24,8 +24,7 @@ public:
 
     // Carries out the records of `area` in order up to a kind of 0 and returns 1; an
     // unknown kind ends the walk. Returns 0 and touches nothing (not the area, not the
-    // offset space) when a record would run past the area's end. The area is copied
-    // first, so a client changing it meanwhile cannot make the walk inconsistent.
+    // offset space) when a record would run past the area's end.
     std::int64_t CarryOut(std::span<std::uint8_t> area);
 
     // What a client's write does: bytes beyond the offset space are dropped, and the
@@ -42,9 +41,6 @@ public:
     void SetWriteObserver(WriteObserver observer) { m_writeObserver = std::move(observer); }
 
 private:
-    // Whether the records of `area` lie within it, up to the list end.
-    static bool AreaIsWellFormed(std::span<const std::uint8_t> area);
-
     std::array<std::uint8_t, kSpaceBytes> m_space{};
     std::vector<std::uint8_t> m_scratch;
     WriteObserver m_writeObserver;

@@ -1,0 +1,77 @@
+// One exchange of a 200-read batch with a running fsuipc-sim over the platform's own
+// transport (posix on Linux): the round trip a poll pays every tick. Reports p50 and
+// p99 of the single round trips besides Google Benchmark's mean.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "fsuipc/cfsuipc.h"
+#include "platform/child_process.h"
+#include "platform/ipc_transport.h"
+
+namespace {
+
+void BM_Exchange200Reads(benchmark::State& state) {
+    // A private rendezvous directory, so that a sim already running elsewhere is not used.
+    const auto directory = std::filesystem::temp_directory_path() /
+                           ("fsv-bench-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directory(directory);
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    SetProcessEnvironment("FSUIPC_IPC_DIR", directory.string());
+
+    std::string error;
+    auto sim = ChildProcess::Start(
+        {ThisExecutableDirectory() + "/" + ExecutableFileName("fsuipc-sim"), {"--static"}, {}}, &error);
+    std::string line;
+    if (!sim || !sim->ReadLine(&line, 10000) || line != "ready") {
+        state.SkipWithError(("fsuipc-sim did not start: " + error).c_str());
+        return;
+    }
+    const auto transport = MakeSystemIpcTransport();
+    CFSUIPC session(*transport);
+    if (!session.Open()) {
+        state.SkipWithError(IpcErrorName(session.LastError()));
+        return;
+    }
+
+    std::array<std::array<std::uint8_t, 4>, 200> values{};
+    std::vector<double> microseconds;
+    microseconds.reserve(1 << 20);
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        for (std::uint32_t i = 0; i < values.size(); ++i) {
+            session.Read(0x0200 + 4 * i, 4, values[i].data());
+        }
+        if (!session.Process()) {
+            state.SkipWithError(IpcErrorName(session.LastError()));
+            break;
+        }
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - started;
+        microseconds.push_back(took.count());
+    }
+    if (!microseconds.empty()) {
+        std::sort(microseconds.begin(), microseconds.end());
+        const auto at = [&](double q) {
+            return microseconds[static_cast<std::size_t>(q * static_cast<double>(microseconds.size() - 1))];
+        };
+        state.counters["p50_us"] = at(0.50);
+        state.counters["p99_us"] = at(0.99);
+        state.counters["max_us"] = microseconds.back();
+    }
+    session.Close();
+    sim->Terminate();
+    sim->WaitForExit(5000);
+    std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_Exchange200Reads)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
