@@ -10,28 +10,32 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/child_process.h"
-#include "platform/output_collector.h"
+#include "platform/collecting_child_process.h"
 
 extern char** environ;
 
 namespace {
 
-class PosixChildProcess final : public ChildProcess {
+std::size_t ReadPipe(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = read(fd, buffer, size);
+        if (got < 0 && errno == EINTR) continue;
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+}
+
+class PosixChildProcess final : public CollectingChildProcess {
 public:
-    PosixChildProcess(pid_t pid, int outFd, int errFd) : m_pid(pid) {
-        m_outReader = std::thread([this, outFd] { Collect(outFd, &m_output); });
-        m_errReader = std::thread([this, errFd] { Collect(errFd, &m_errors); });
+    PosixChildProcess(pid_t pid, int outFd, int errFd) : m_pid(pid), m_outFd(outFd), m_errFd(errFd) {
+        StartReaders([outFd](char* b, std::size_t n) { return ReadPipe(outFd, b, n); },
+                     [errFd](char* b, std::size_t n) { return ReadPipe(errFd, b, n); });
     }
 
     ~PosixChildProcess() override {
         if (!m_exitCode) Kill();
-        m_outReader.join();
-        m_errReader.join();
-    }
-
-    bool ReadLine(std::string* line, int timeoutMs) override {
-        return m_output.TakeLine(line, timeoutMs);
+        JoinReaders();
+        close(m_outFd);
+        close(m_errFd);
     }
 
     std::optional<int> WaitForExit(int timeoutMs) override {
@@ -66,33 +70,13 @@ public:
         if (!m_exitCode) kill(m_pid, SIGTERM);
     }
 
-    bool WaitForOutputEnd(int timeoutMs) override {
-        return m_output.WaitFinished(timeoutMs) && m_errors.WaitFinished(timeoutMs);
-    }
-
-    std::string UnreadOutput() override { return m_output.Unread(); }
-    std::string ErrorOutput() override { return m_errors.Unread(); }
     int Id() const override { return static_cast<int>(m_pid); }
 
 private:
-    static void Collect(int fd, OutputCollector* collector) {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            collector->Append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fd);
-        collector->Finish();
-    }
-
     pid_t m_pid;
+    int m_outFd;
+    int m_errFd;
     std::optional<int> m_exitCode;
-    OutputCollector m_output;
-    OutputCollector m_errors;
-    std::thread m_outReader;
-    std::thread m_errReader;
 };
 
 }  // namespace

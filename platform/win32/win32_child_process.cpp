@@ -3,10 +3,8 @@
 #endif
 #include <windows.h>
 
-#include <thread>
 
-#include "platform/child_process.h"
-#include "platform/output_collector.h"
+#include "platform/collecting_child_process.h"
 
 namespace {
 
@@ -30,23 +28,27 @@ std::string QuoteArgument(const std::string& argument) {
     return quoted;
 }
 
-class Win32ChildProcess final : public ChildProcess {
+std::size_t ReadPipe(HANDLE pipe, char* buffer, std::size_t size) {
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+    return got;
+}
+
+class Win32ChildProcess final : public CollectingChildProcess {
 public:
-    Win32ChildProcess(PROCESS_INFORMATION info, HANDLE outRead, HANDLE errRead) : m_info(info) {
-        m_outReader = std::thread([this, outRead] { Collect(outRead, &m_output); });
-        m_errReader = std::thread([this, errRead] { Collect(errRead, &m_errors); });
+    Win32ChildProcess(PROCESS_INFORMATION info, HANDLE outRead, HANDLE errRead)
+        : m_info(info), m_outRead(outRead), m_errRead(errRead) {
+        StartReaders([outRead](char* b, std::size_t n) { return ReadPipe(outRead, b, n); },
+                     [errRead](char* b, std::size_t n) { return ReadPipe(errRead, b, n); });
     }
 
     ~Win32ChildProcess() override {
         if (!m_exitCode) Kill();
-        m_outReader.join();
-        m_errReader.join();
+        JoinReaders();
+        CloseHandle(m_outRead);
+        CloseHandle(m_errRead);
         CloseHandle(m_info.hThread);
         CloseHandle(m_info.hProcess);
-    }
-
-    bool ReadLine(std::string* line, int timeoutMs) override {
-        return m_output.TakeLine(line, timeoutMs);
     }
 
     std::optional<int> WaitForExit(int timeoutMs) override {
@@ -70,31 +72,13 @@ public:
     bool Resume() override { return false; }
     void Terminate() override { Kill(); }
 
-    bool WaitForOutputEnd(int timeoutMs) override {
-        return m_output.WaitFinished(timeoutMs) && m_errors.WaitFinished(timeoutMs);
-    }
-
-    std::string UnreadOutput() override { return m_output.Unread(); }
-    std::string ErrorOutput() override { return m_errors.Unread(); }
     int Id() const override { return static_cast<int>(m_info.dwProcessId); }
 
 private:
-    static void Collect(HANDLE pipe, OutputCollector* collector) {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-            collector->Append(buffer, got);
-        }
-        CloseHandle(pipe);
-        collector->Finish();
-    }
-
     PROCESS_INFORMATION m_info;
+    HANDLE m_outRead;
+    HANDLE m_errRead;
     std::optional<int> m_exitCode;
-    OutputCollector m_output;
-    OutputCollector m_errors;
-    std::thread m_outReader;
-    std::thread m_errReader;
 };
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The output half of every ChildProcess: standard output and standard error, each read
+// from its pipe by a thread of its own into a collector.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+#include "platform/child_process.h"
+#include "platform/output_collector.h"
+
+class CollectingChildProcess : public ChildProcess {
+public:
+    bool ReadLine(std::string* line, int timeoutMs) override {
+        return m_output.TakeLine(line, timeoutMs);
+    }
+    bool WaitForOutputEnd(int timeoutMs) override {
+        return m_output.WaitFinished(timeoutMs) && m_errors.WaitFinished(timeoutMs);
+    }
+    std::string UnreadOutput() override { return m_output.Unread(); }
+    std::string ErrorOutput() override { return m_errors.Unread(); }
+
+protected:
+    // Reads up to `size` bytes of one pipe into `buffer`; 0 at the pipe's end or on error.
+    using PipeReader = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+    void StartReaders(PipeReader output, PipeReader errors) {
+        m_outReader = std::thread([this, output] { Collect(output, &m_output); });
+        m_errReader = std::thread([this, errors] { Collect(errors, &m_errors); });
+    }
+
+    // Waits for both readers; the child must have ended (its pipes closed).
+    void JoinReaders() {
+        if (m_outReader.joinable()) m_outReader.join();
+        if (m_errReader.joinable()) m_errReader.join();
+    }
+
+private:
+    static void Collect(const PipeReader& read, OutputCollector* collector) {
+        char buffer[4096];
+        for (std::size_t got; (got = read(buffer, sizeof buffer)) > 0;) {
+            collector->Append(buffer, got);
+        }
+        collector->Finish();
+    }
+
+    OutputCollector m_output;
+    OutputCollector m_errors;
+    std::thread m_outReader;
+    std::thread m_errReader;
+};
