@@ -50,14 +50,31 @@ PrivateDirectory::~PrivateDirectory() {
 
 IsolatedIpc::IsolatedIpc() { SetProcessEnvironment("FSUIPC_IPC_DIR", m_directory.Path()); }
 
-std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments) {
+std::unique_ptr<ChildProcess> StartProgram(const std::string& name,
+                                           const std::vector<std::string>& arguments) {
     std::string error;
-    std::unique_ptr<ChildProcess> sim =
-        ChildProcess::Start({ProgramPath("fsuipc-sim"), arguments, {}}, &error);
-    if (!sim) {
-        ADD_FAILURE() << "fsuipc-sim did not start: " << error;
-        return nullptr;
+    std::unique_ptr<ChildProcess> child = ChildProcess::Start({ProgramPath(name), arguments, {}}, &error);
+    if (!child) ADD_FAILURE() << name << " did not start: " << error;
+    return child;
+}
+
+bool WaitForLine(ChildProcess& child, const std::string& expected, int timeoutMs,
+                 std::string* seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    seen->clear();
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !child.ReadLine(&line, static_cast<int>(left.count()))) return false;
+        if (line == expected) return true;
+        *seen += line + "\n";
     }
+}
+
+std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments) {
+    std::unique_ptr<ChildProcess> sim = StartProgram("fsuipc-sim", arguments);
+    if (!sim) return nullptr;
     std::string line;
     if (!sim->ReadLine(&line, kStartTimeoutMs) || line != "ready") {
         ADD_FAILURE() << "fsuipc-sim is not ready: '" << line << "' " << sim->ErrorOutput();

@@ -43,6 +43,16 @@ private:
 // (and returns nullptr) when it does not come.
 std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments);
 
+// Starts one of the project's programs. Fails the calling test (and returns nullptr)
+// when it cannot.
+std::unique_ptr<ChildProcess> StartProgram(const std::string& name,
+                                           const std::vector<std::string>& arguments);
+
+// Reads the child's output lines until one equals `expected`. False when none did within
+// `timeoutMs`; *seen then holds the lines that came.
+bool WaitForLine(ChildProcess& child, const std::string& expected, int timeoutMs,
+                 std::string* seen);
+
 // Runs fsuipc-tool to its end. Its output comes with "\n" line ends on every platform.
 ChildResult RunTool(const std::vector<std::string>& arguments);
 

@@ -1,0 +1,23 @@
+#include "app/application.h"
+
+#include "app/status_dialog.h"
+#include "fsuipc/session_globals.h"
+
+bool CFSUIPCtoVeskApp::InitInstance(StatusWindow& window, SocketApi& sockets,
+                                    IpcTransport& transport, BridgeParts& parts) {
+    g_fsuipc = nullptr;
+    g_fsuipcOpen = false;
+    CFSUIPCtoVeskDlg dialog(window, sockets, transport, parts);
+    window.RunModal(dialog);
+    return false;
+}
+
+int RunFSUIPCtoVesk() {
+    const std::unique_ptr<StatusWindow> window = MakeSystemStatusWindow();
+    const std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
+    const std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();
+    SystemBridgeParts parts;
+    CFSUIPCtoVeskApp application;
+    application.InitInstance(*window, *sockets, *transport, parts);
+    return 0;
+}

@@ -1,0 +1,18 @@
+// CFSUIPCtoVeskApp: the program's entry into its one window.
+#pragma once
+
+#include "app/bridge_parts.h"
+#include "platform/ipc_transport.h"
+#include "platform/socket_api.h"
+#include "platform/status_window.h"
+
+class CFSUIPCtoVeskApp {
+public:
+    // Runs the status window modally with the given platform pieces and returns false
+    // once it has closed, so that the process ends.
+    bool InitInstance(StatusWindow& window, SocketApi& sockets, IpcTransport& transport,
+                      BridgeParts& parts);
+};
+
+// The whole program on the platform it was built for; returns the process exit code.
+int RunFSUIPCtoVesk();

@@ -1,0 +1,35 @@
+// What the status window calls in the other parts of the bridge, at start-up, on each
+// tick and at shutdown. The program uses SystemBridgeParts; tests substitute their own
+// to check the order of the calls and script their results.
+#pragma once
+
+class BridgeParts {
+public:
+    virtual ~BridgeParts() = default;
+
+    // Start-up, in this order.
+    virtual void ResetSimData() = 0;
+    virtual void InitMcpRecords() = 0;
+    // True when the listener thread runs.
+    virtual bool StartSocketServe() = 0;
+
+    // The tick.
+    virtual int ClientCount() = 0;
+    virtual bool PollSimulator() = 0;
+    virtual bool WriteBackAutopilot() = 0;
+
+    // Shutdown: returns when the listener and every client session have ended.
+    virtual void StopSocketServe() = 0;
+};
+
+// The bridge's real parts.
+class SystemBridgeParts final : public BridgeParts {
+public:
+    void ResetSimData() override;
+    void InitMcpRecords() override;
+    bool StartSocketServe() override;
+    int ClientCount() override;
+    bool PollSimulator() override;
+    bool WriteBackAutopilot() override;
+    void StopSocketServe() override;
+};

@@ -1,0 +1,46 @@
+#include "app/status_dialog.h"
+
+#include "app/status_text.h"
+#include "fsuipc/session_globals.h"
+
+CFSUIPCtoVeskDlg::CFSUIPCtoVeskDlg(StatusWindow& window, SocketApi& sockets,
+                                   IpcTransport& transport, BridgeParts& parts)
+    : m_window(window), m_sockets(sockets), m_transport(transport), m_parts(parts) {}
+
+bool CFSUIPCtoVeskDlg::OnInitDialog() {
+    m_window.SetIcons();
+    m_parts.ResetSimData();
+    m_parts.InitMcpRecords();
+
+    int socketError = 0;
+    if (!m_sockets.Startup(&socketError)) {
+        // No session, no listener, no timer: the window stays open and idle.
+        return false;
+    }
+
+    m_fsuipc = std::make_unique<CFSUIPC>(m_transport);
+    g_fsuipc = m_fsuipc.get();  // opened by the first tick's poll
+
+    m_parts.StartSocketServe();
+
+    m_timerId = m_window.StartTimer(kTickPeriodMs);
+    return true;
+}
+
+void CFSUIPCtoVeskDlg::OnTimer() {
+    // The count is read before the poll: a client that connects meanwhile shows next tick.
+    const int clients = m_parts.ClientCount();
+    const bool connected = m_parts.PollSimulator() && m_parts.WriteBackAutopilot();
+    m_window.SetStatusText(ComposeStatusText(clients, connected));
+}
+
+void CFSUIPCtoVeskDlg::OnDestroy() {
+    if (m_timerId != 0) m_window.StopTimer(m_timerId);
+    m_timerId = 0;
+    m_parts.StopSocketServe();
+    m_sockets.Cleanup();
+    // Closes the FSUIPC session. Nothing uses the pointer after this, and it is not
+    // left pointing at a deleted object.
+    m_fsuipc.reset();
+    g_fsuipc = nullptr;
+}

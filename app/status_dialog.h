@@ -1,0 +1,37 @@
+// CFSUIPCtoVeskDlg: the status window's logic. It owns the order of start-up and
+// shutdown and the 50 ms tick that polls the simulator, writes autopilot settings back
+// and rewrites the status text.
+//
+// Threads: every handler runs on the window's thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/bridge_parts.h"
+#include "fsuipc/cfsuipc.h"
+#include "platform/ipc_transport.h"
+#include "platform/socket_api.h"
+#include "platform/status_window.h"
+
+class CFSUIPCtoVeskDlg final : public StatusWindowEvents {
+public:
+    static constexpr std::uint32_t kTickPeriodMs = 50;
+
+    // The window, socket layer, transport and parts must outlive the dialog.
+    CFSUIPCtoVeskDlg(StatusWindow& window, SocketApi& sockets, IpcTransport& transport,
+                     BridgeParts& parts);
+
+    bool OnInitDialog() override;
+    void OnTimer() override;
+    void OnDestroy() override;
+
+private:
+    StatusWindow& m_window;  // the window, its status text control and its timer
+    std::uintptr_t m_timerId = 0;
+    SocketApi& m_sockets;
+    IpcTransport& m_transport;
+    BridgeParts& m_parts;
+    // The FSUIPC session behind g_fsuipc, from start-up to shutdown.
+    std::unique_ptr<CFSUIPC> m_fsuipc;
+};

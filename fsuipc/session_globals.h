@@ -1,0 +1,14 @@
+// The program's one FSUIPC session and its callers' flag. Both belong to the window's
+// thread: created and deleted by the status window, used by the poll and the
+// autopilot write-back on the tick.
+#pragma once
+
+class CFSUIPC;
+
+// The session object; null before the status window's start-up and after shutdown.
+extern CFSUIPC* g_fsuipc;
+
+// Whether the session has been opened and not closed since. Callers open only while
+// it is false, set it after a successful Open, and clear it (and Close) after a failed
+// Process.
+extern bool g_fsuipcOpen;

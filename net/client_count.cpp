@@ -1,0 +1,3 @@
+#include "net/client_count.h"
+
+std::atomic<int> g_clientCount{0};

@@ -1,0 +1,8 @@
+// FSUIPCtoVesk on Linux: the bridge with its status shown in the terminal.
+#include "app/application.h"
+#include "platform/stop_signal.h"
+
+int main() {
+    InstallStopSignalHandlers();
+    return RunFSUIPCtoVesk();
+}

@@ -1,0 +1,16 @@
+#include "simdata/field_groups.h"
+
+void ResetFieldGroups(SimDataRecord& record) {
+    ResetPositionFields(record);
+    ResetInstrumentFields(record);
+    ResetControlFields(record);
+    ResetEngineFields(record);
+    ResetRadioFields(record);
+    ResetAutopilotFields(record);
+    ResetHeaderFields(record);
+}
+
+void ConvertFieldGroups(const RawValues& raw, std::int64_t utcSeconds, SimDataRecord& record) {
+    ConvertHeaderFields(raw, record);
+    ConvertPositionFields(raw, utcSeconds, record);
+}

@@ -1,0 +1,149 @@
+#include "app/status_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/status_text.h"
+#include "fsuipc/session_globals.h"
+#include "platform/fake/fake_ipc_transport.h"
+#include "platform/fake/fake_socket_api.h"
+#include "platform/fake/headless_status_window.h"
+#include "simdata/sim_data.h"
+#include "tests/support/fake_bridge_parts.h"
+#include "tests/support/sim_partner.h"
+
+namespace {
+
+const std::string kConnected = "0 client(s) connected.\n\nFSUIPC connected";
+const std::string kWaiting = "0 client(s) connected.\n\nWaiting for FSUIPC connection";
+
+class StatusDialogTest : public ::testing::Test {
+protected:
+    StatusDialogTest() {
+        g_fsuipc = nullptr;
+        g_fsuipcOpen = false;
+    }
+
+    void Run(int ticks) {
+        window.SetTicks(ticks);
+        CFSUIPCtoVeskApp application;
+        EXPECT_FALSE(application.InitInstance(window, sockets, transport, parts));
+    }
+
+    CallJournal journal;
+    HeadlessStatusWindow window{&journal};
+    FakeSocketApi sockets{&journal};
+    FakeIpcTransport transport;
+    FakeBridgeParts parts{&journal};
+};
+
+TEST(StatusTextTest, CountThenAnEmptyLineThenTheLinkState) {
+    EXPECT_EQ(ComposeStatusText(0, true), kConnected);
+    EXPECT_EQ(ComposeStatusText(0, false), kWaiting);
+    EXPECT_EQ(ComposeStatusText(12, true), "12 client(s) connected.\n\nFSUIPC connected");
+    EXPECT_EQ(ComposeStatusText(-1, false), "-1 client(s) connected.\n\nWaiting for FSUIPC connection");
+}
+
+TEST_F(StatusDialogTest, StartsUpAndShutsDownInOrder) {
+    CFSUIPC* sessionDuringRun = nullptr;
+    parts.duringPoll = [&] { sessionDuringRun = g_fsuipc; };
+    Run(1);
+    EXPECT_EQ(journal, (CallJournal{"OnInitDialog", "SetIcons", "ResetSimData", "InitMcpRecords",
+                                    "SocketStartup", "StartSocketServe", "StartTimer 50",
+                                    "OnDestroy", "StopTimer", "StopSocketServe", "SocketCleanup"}));
+    EXPECT_TRUE(window.InitResult());
+    EXPECT_NE(sessionDuringRun, nullptr);  // created at start-up, not opened there
+    EXPECT_EQ(transport.CallCount(FakeIpcTransport::Op::FindPartnerWindow), 0);
+    EXPECT_EQ(g_fsuipc, nullptr);          // deleted at shutdown
+    EXPECT_FALSE(window.TimerRunning());
+}
+
+TEST_F(StatusDialogTest, ListenerThatFailsToStartLeavesTheTickRunning) {
+    parts.startSocketServeResult = false;
+    Run(2);
+    EXPECT_TRUE(window.InitResult());
+    EXPECT_EQ(window.TicksDelivered(), 2);
+    EXPECT_EQ(window.CurrentText(), kConnected);
+}
+
+struct TickCase {
+    const char* name;
+    bool poll;
+    bool writeBack;
+    bool writeBackCalled;
+    const std::string& text;
+};
+
+class StatusDialogTickTest : public StatusDialogTest,
+                             public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(StatusDialogTickTest, TextFollowsPollAndWriteBack) {
+    parts.pollResult = GetParam().poll;
+    parts.writeBackResult = GetParam().writeBack;
+    Run(3);
+    EXPECT_EQ(window.Texts(), std::vector<std::string>(3, GetParam().text));
+    EXPECT_EQ(parts.PollCalls(), 3);
+    EXPECT_EQ(parts.WriteBackCalls(), GetParam().writeBackCalled ? 3 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, StatusDialogTickTest,
+    ::testing::Values(TickCase{"PollFails", false, true, false, kWaiting},
+                      TickCase{"BothSucceed", true, true, true, kConnected},
+                      TickCase{"WriteBackFails", true, false, true, kWaiting}),
+    [](const ::testing::TestParamInfo<TickCase>& param) { return std::string(param.param.name); });
+
+TEST_F(StatusDialogTest, CountIsReadBeforeThePoll) {
+    parts.duringPoll = [&] { ++parts.clientCount; };  // a client connects during the poll
+    Run(2);
+    ASSERT_EQ(window.Texts().size(), 2u);
+    EXPECT_EQ(window.Texts()[0], kConnected);
+    EXPECT_EQ(window.Texts()[1], "1 client(s) connected.\n\nFSUIPC connected");
+}
+
+TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
+    sockets.FailStartup(10091);
+    Run(5);
+    EXPECT_FALSE(window.InitResult());
+    EXPECT_EQ(window.TicksDelivered(), 0);  // no timer
+    EXPECT_EQ(window.CurrentText(), "");
+    EXPECT_EQ(parts.PollCalls(), 0);
+    EXPECT_EQ(journal, (CallJournal{"OnInitDialog", "SetIcons", "ResetSimData", "InitMcpRecords",
+                                    "SocketStartup", "OnDestroy", "StopSocketServe",
+                                    "SocketCleanup"}));
+    EXPECT_EQ(sockets.CleanupCalls(), 1);
+    EXPECT_EQ(g_fsuipc, nullptr);  // none was created, none deleted
+}
+
+// The real poll through the dialog: the status text follows the substitute's coming and
+// going, and the record is kept meanwhile.
+TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
+    SimCore core;
+    SystemBridgeParts realParts;
+    std::vector<std::int32_t> counters;
+    window.SetBeforeTick([&](int tick) {
+        counters.push_back(g_simDataSeq.load());
+        if (tick == 1) {
+            transport.AddWindow("UIPCMAIN");
+            transport.SetPartner(SimCorePartner(core));
+        }
+        if (tick == 3) transport.SetPartner(nullptr);  // stops answering
+        if (tick == 4) transport.RemoveWindow("UIPCMAIN");
+        if (tick == 5) {
+            transport.AddWindow("UIPCMAIN");
+            transport.SetPartner(SimCorePartner(core));
+        }
+    });
+    g_simDataSeq = 0;
+    window.SetTicks(7);
+    CFSUIPCtoVeskApp application;
+    application.InitInstance(window, sockets, transport, realParts);
+
+    EXPECT_EQ(window.Texts(), (std::vector<std::string>{kWaiting, kConnected, kConnected, kWaiting,
+                                                        kWaiting, kConnected, kConnected}));
+    EXPECT_EQ(counters, (std::vector<std::int32_t>{0, 0, 1, 2, 2, 2, 3}));
+    EXPECT_STREQ(g_simData.recordTag.chars, "VESK30");
+    EXPECT_EQ(transport.ResourcesHeld(), 0);  // the session was closed at shutdown
+}
+
+}  // namespace
