@@ -16,7 +16,7 @@ int RunFSUIPCtoVesk() {
     const std::unique_ptr<StatusWindow> window = MakeSystemStatusWindow();
     const std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
     const std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();
-    SystemBridgeParts parts;
+    SystemBridgeParts parts(*sockets);
     CFSUIPCtoVeskApp application;
     application.InitInstance(*window, *sockets, *transport, parts);
     return 0;

@@ -3,6 +3,8 @@
 // to check the order of the calls and script their results.
 #pragma once
 
+#include "platform/socket_api.h"
+
 class BridgeParts {
 public:
     virtual ~BridgeParts() = default;
@@ -22,9 +24,11 @@ public:
     virtual void StopSocketServe() = 0;
 };
 
-// The bridge's real parts.
+// The bridge's real parts. The client service uses `sockets`, which must outlive it.
 class SystemBridgeParts final : public BridgeParts {
 public:
+    explicit SystemBridgeParts(SocketApi& sockets) : m_sockets(sockets) {}
+
     void ResetSimData() override;
     void InitMcpRecords() override;
     bool StartSocketServe() override;
@@ -32,4 +36,7 @@ public:
     bool PollSimulator() override;
     bool WriteBackAutopilot() override;
     void StopSocketServe() override;
+
+private:
+    SocketApi& m_sockets;
 };

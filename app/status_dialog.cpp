@@ -2,6 +2,7 @@
 
 #include "app/status_text.h"
 #include "fsuipc/session_globals.h"
+#include "log/log_message.h"
 
 CFSUIPCtoVeskDlg::CFSUIPCtoVeskDlg(StatusWindow& window, SocketApi& sockets,
                                    IpcTransport& transport, BridgeParts& parts)
@@ -15,13 +16,18 @@ bool CFSUIPCtoVeskDlg::OnInitDialog() {
     int socketError = 0;
     if (!m_sockets.Startup(&socketError)) {
         // No session, no listener, no timer: the window stays open and idle.
+        LogMessage("ERROR: WSA Startup failed. Error Code : %d", socketError);
         return false;
     }
 
     m_fsuipc = std::make_unique<CFSUIPC>(m_transport);
     g_fsuipc = m_fsuipc.get();  // opened by the first tick's poll
 
-    m_parts.StartSocketServe();
+    if (m_parts.StartSocketServe()) {
+        LogMessage("Create SocketServe thread OK!\n");
+    } else {
+        LogMessage("Failed to create SocketServe thread!\n");
+    }
 
     m_timerId = m_window.StartTimer(kTickPeriodMs);
     return true;

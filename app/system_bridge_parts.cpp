@@ -1,5 +1,6 @@
 #include "app/bridge_parts.h"
 #include "net/client_count.h"
+#include "net/listener.h"
 #include "simdata/poll_cycle.h"
 #include "simdata/sim_data.h"
 
@@ -7,7 +8,7 @@ void SystemBridgeParts::ResetSimData() { ::ResetSimData(); }
 
 void SystemBridgeParts::InitMcpRecords() {}
 
-bool SystemBridgeParts::StartSocketServe() { return false; }
+bool SystemBridgeParts::StartSocketServe() { return ::StartSocketServe(m_sockets); }
 
 int SystemBridgeParts::ClientCount() { return g_clientCount.load(); }
 
@@ -16,4 +17,4 @@ bool SystemBridgeParts::PollSimulator() { return ::PollSimulator(); }
 // Nothing can be pending before the autopilot path exists: connected means done.
 bool SystemBridgeParts::WriteBackAutopilot() { return true; }
 
-void SystemBridgeParts::StopSocketServe() {}
+void SystemBridgeParts::StopSocketServe() { ::StopSocketServe(m_sockets); }

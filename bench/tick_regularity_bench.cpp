@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // The real parts, with the start of every tick stamped and an end after `seconds`.
 class StampingParts final : public BridgeParts {
 public:
-    explicit StampingParts(double seconds) : m_seconds(seconds) {}
+    StampingParts(SocketApi& sockets, double seconds) : m_seconds(seconds), m_real(sockets) {}
     std::vector<Clock::time_point> stamps;
     int connectedTicks = 0;
 
@@ -69,10 +69,10 @@ void BM_TickRegularity(benchmark::State& state) {
     }
     InstallStopSignalHandlers();
 
-    StampingParts parts(seconds);
+    const auto sockets = MakeSystemSocketApi();
+    StampingParts parts(*sockets, seconds);
     for (auto _ : state) {
         const auto window = MakeSystemStatusWindow();
-        const auto sockets = MakeSystemSocketApi();
         const auto transport = MakeSystemIpcTransport();
         CFSUIPCtoVeskApp().InitInstance(*window, *sockets, *transport, parts);
     }

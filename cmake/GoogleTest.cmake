@@ -10,14 +10,18 @@ add_subdirectory(${FSV_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 include(GoogleTest)
 
 # Registers a GoogleTest executable. Native builds list each test to CTest; the cross
-# build runs each executable once under the emulator (Wine starts slowly).
-# Extra arguments are CTest properties, e.g. RESOURCE_LOCK port5193.
+# build runs each executable once under the emulator (Wine starts slowly), one at a time,
+# since window classes are shared by everything in the Wine session.
+# Extra arguments: RESOURCE_LOCK names, e.g. port5193.
 function(fsv_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
+    set(_locks wine_session)
     if(ARGN)
-      set_tests_properties(${target} PROPERTIES ${ARGN})
+      list(REMOVE_ITEM ARGN RESOURCE_LOCK)
+      list(APPEND _locks ${ARGN})
     endif()
+    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK "${_locks}")
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES ${ARGN})
   endif()

@@ -1,10 +1,18 @@
-// The seam to the system's sockets (Windows Sockets 2 or BSD sockets).
+// The seam to the system's sockets (Windows Sockets 2 or BSD sockets): IPv4 TCP stream
+// sockets, all blocking.
 //
 // Threads: Startup and Cleanup on the window's thread, before and after every other
-// use; the other operations from any thread.
+// use. The other operations from any thread; ShutdownConnection may be called on a
+// socket that another thread is blocked on, to release it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+
+using SocketHandle = std::uintptr_t;
+inline constexpr SocketHandle kNoSocket = ~SocketHandle{0};
 
 class SocketApi {
 public:
@@ -16,6 +24,55 @@ public:
 
     // Shuts the socket layer down. Called once at shutdown, also after a failed Startup.
     virtual void Cleanup() = 0;
+
+    // A new IPv4 TCP stream socket. Failure: kNoSocket.
+    virtual SocketHandle OpenTcpSocket() = 0;
+
+    // Binds to the IPv4 address `address` (host byte order; 0 = every local address)
+    // and `port`. False on failure, also when another socket listens on the port. A port
+    // whose earlier connections wait out TIME_WAIT can be bound at once.
+    virtual bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) = 0;
+
+    // Listens with the given backlog. False on failure.
+    virtual bool ListenOn(SocketHandle socket, int backlog) = 0;
+
+    // Waits for a connection on a listening socket. Success: the connected socket.
+    // Failure, also when the listening socket is shut down or closed meanwhile: kNoSocket.
+    virtual SocketHandle AcceptConnection(SocketHandle listener) = 0;
+
+    // Connects to `address` (host byte order) and `port`. False on failure.
+    virtual bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) = 0;
+
+    // Waits for bytes and receives up to `size` of them. Returns their count; 0 when the
+    // peer has closed (or the receiving side was shut down); -1 on failure.
+    virtual std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) = 0;
+
+    // Sends up to `size` bytes. Returns the count sent (possibly fewer), or -1 on failure.
+    // A peer that has gone gives a failure, never a signal that ends the process.
+    virtual std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) = 0;
+
+    // Waits until a receive would not block (bytes, or the peer's close): true; false
+    // after `timeoutMs`.
+    virtual bool WaitReadable(SocketHandle socket, int timeoutMs) = 0;
+
+    // Shuts down the receiving side (SD_RECEIVE).
+    virtual void ShutdownReceiving(SocketHandle socket) = 0;
+
+    // Shuts down both sides: a receive or send blocked on it in another thread returns.
+    virtual void ShutdownConnection(SocketHandle socket) = 0;
+
+    // Closes the socket; the handle is invalid afterwards.
+    virtual void CloseSocket(SocketHandle socket) = 0;
+
+    // The calling thread's last socket error code.
+    virtual int LastSocketError() = 0;
+
+    // Whether a send that failed with `errorCode` is to be tried again after a pause
+    // (WSATRY_AGAIN on Windows; EAGAIN on Linux).
+    virtual bool IsTryAgain(int errorCode) = 0;
+
+    // The system's message text for `errorCode`, as the system gives it.
+    virtual std::string ErrorText(int errorCode) = 0;
 };
 
 std::unique_ptr<SocketApi> MakeSystemSocketApi();

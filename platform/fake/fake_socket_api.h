@@ -1,5 +1,5 @@
-// A SocketApi for tests: a start-up that succeeds or fails as scripted, every call
-// recorded.
+// A SocketApi for the status window's tests: a start-up that succeeds or fails as
+// scripted, recorded with the clean-up; every socket operation fails.
 #pragma once
 
 #include "platform/fake/call_journal.h"
@@ -21,6 +21,21 @@ public:
         if (m_journal != nullptr) m_journal->push_back("SocketCleanup");
         ++m_cleanups;
     }
+
+    SocketHandle OpenTcpSocket() override { return kNoSocket; }
+    bool BindSocket(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
+    bool ListenOn(SocketHandle, int) override { return false; }
+    SocketHandle AcceptConnection(SocketHandle) override { return kNoSocket; }
+    bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
+    std::int64_t ReceiveSome(SocketHandle, void*, std::size_t) override { return -1; }
+    std::int64_t SendSome(SocketHandle, const void*, std::size_t) override { return -1; }
+    bool WaitReadable(SocketHandle, int) override { return false; }
+    void ShutdownReceiving(SocketHandle) override {}
+    void ShutdownConnection(SocketHandle) override {}
+    void CloseSocket(SocketHandle) override {}
+    int LastSocketError() override { return 0; }
+    bool IsTryAgain(int) override { return false; }
+    std::string ErrorText(int) override { return {}; }
 
 private:
     CallJournal* m_journal;

@@ -1,11 +1,94 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "platform/socket_api.h"
 
 namespace {
+
+int Fd(SocketHandle socket) { return static_cast<int>(socket); }
+
+sockaddr_in Ipv4(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in ipv4{};
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(port);
+    ipv4.sin_addr.s_addr = htonl(address);
+    return ipv4;
+}
+
+// Repeats a call that a signal handler interrupted: signals here only ask the program to
+// stop, which goes through its normal shutdown.
+template <typename Call>
+auto Restarting(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
 
 class PosixSocketApi final : public SocketApi {
 public:
     bool Startup(int*) override { return true; }  // BSD sockets need no start-up
     void Cleanup() override {}
+
+    SocketHandle OpenTcpSocket() override {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+        return fd < 0 ? kNoSocket : static_cast<SocketHandle>(fd);
+    }
+
+    bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
+        // Linux refuses a port while connections closed on it wait out TIME_WAIT, so a
+        // restarted bridge could not listen for a minute; Windows allows the bind, and
+        // this makes Linux do the same. A port someone listens on is still refused.
+        const int reuse = 1;
+        setsockopt(Fd(socket), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        const sockaddr_in ipv4 = Ipv4(address, port);
+        return bind(Fd(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
+    }
+
+    bool ListenOn(SocketHandle socket, int backlog) override {
+        return listen(Fd(socket), backlog) == 0;
+    }
+
+    SocketHandle AcceptConnection(SocketHandle listener) override {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int fd = Restarting([&] {
+            return accept4(Fd(listener), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        });
+        return fd < 0 ? kNoSocket : static_cast<SocketHandle>(fd);
+    }
+
+    bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
+        const sockaddr_in ipv4 = Ipv4(address, port);
+        return connect(Fd(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
+    }
+
+    std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override {
+        return Restarting([&] { return recv(Fd(socket), buffer, size, 0); });
+    }
+
+    std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) override {
+        return Restarting([&] { return send(Fd(socket), bytes, size, MSG_NOSIGNAL); });
+    }
+
+    bool WaitReadable(SocketHandle socket, int timeoutMs) override {
+        pollfd ready{Fd(socket), POLLIN, 0};
+        return Restarting([&] { return poll(&ready, 1, timeoutMs); }) > 0;
+    }
+
+    void ShutdownReceiving(SocketHandle socket) override { shutdown(Fd(socket), SHUT_RD); }
+    void ShutdownConnection(SocketHandle socket) override { shutdown(Fd(socket), SHUT_RDWR); }
+    void CloseSocket(SocketHandle socket) override { close(Fd(socket)); }
+
+    int LastSocketError() override { return errno; }
+    bool IsTryAgain(int errorCode) override { return errorCode == EAGAIN || errorCode == EWOULDBLOCK; }
+    std::string ErrorText(int errorCode) override { return std::strerror(errorCode); }
 };
 
 }  // namespace

@@ -1,8 +1,22 @@
 #include <winsock2.h>
+#include <windows.h>
 
 #include "platform/socket_api.h"
 
 namespace {
+
+SOCKET Socket(SocketHandle socket) { return static_cast<SOCKET>(socket); }
+
+sockaddr_in Ipv4(std::uint32_t address, std::uint16_t port) {
+    sockaddr_in ipv4{};
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(port);
+    ipv4.sin_addr.s_addr = htonl(address);
+    return ipv4;
+}
+
+// Windows Sockets take at most INT_MAX bytes a call.
+int Chunk(std::size_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size); }
 
 class WinsockSocketApi final : public SocketApi {
 public:
@@ -12,7 +26,74 @@ public:
         *errorCode = result;
         return result == 0;
     }
+
     void Cleanup() override { WSACleanup(); }
+
+    SocketHandle OpenTcpSocket() override {
+        const SOCKET created = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        return created == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle>(created);
+    }
+
+    bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
+        const sockaddr_in ipv4 = Ipv4(address, port);
+        return bind(Socket(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
+    }
+
+    bool ListenOn(SocketHandle socket, int backlog) override {
+        return listen(Socket(socket), backlog) == 0;
+    }
+
+    SocketHandle AcceptConnection(SocketHandle listener) override {
+        sockaddr_in peer{};
+        int length = sizeof peer;
+        const SOCKET accepted = accept(Socket(listener), reinterpret_cast<sockaddr*>(&peer), &length);
+        return accepted == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle>(accepted);
+    }
+
+    bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
+        const sockaddr_in ipv4 = Ipv4(address, port);
+        return connect(Socket(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
+    }
+
+    std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override {
+        const int got = recv(Socket(socket), static_cast<char*>(buffer), Chunk(size), 0);
+        return got == SOCKET_ERROR ? -1 : got;
+    }
+
+    std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) override {
+        const int sent = send(Socket(socket), static_cast<const char*>(bytes), Chunk(size), 0);
+        return sent == SOCKET_ERROR ? -1 : sent;
+    }
+
+    bool WaitReadable(SocketHandle socket, int timeoutMs) override {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(Socket(socket), &readable);
+        timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        return select(0, &readable, nullptr, nullptr, &timeout) > 0;
+    }
+
+    void ShutdownReceiving(SocketHandle socket) override { shutdown(Socket(socket), SD_RECEIVE); }
+    void ShutdownConnection(SocketHandle socket) override {
+        shutdown(Socket(socket), SD_BOTH);
+        // A shutdown alone does not wake a receive or send blocked in another thread on
+        // Windows; cancelling the socket's pending operations does.
+        CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
+    }
+    void CloseSocket(SocketHandle socket) override { closesocket(Socket(socket)); }
+
+    int LastSocketError() override { return WSAGetLastError(); }
+    bool IsTryAgain(int errorCode) override { return errorCode == WSATRY_AGAIN; }
+
+    std::string ErrorText(int errorCode) override {
+        char* text = nullptr;
+        const DWORD length = FormatMessageA(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, static_cast<DWORD>(errorCode), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+        std::string message = length != 0 && text != nullptr ? std::string(text, length) : "";
+        LocalFree(text);
+        return message;
+    }
 };
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
 // going, and the record is kept meanwhile.
 TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
     SimCore core;
-    SystemBridgeParts realParts;
+    SystemBridgeParts realParts(sockets);
     std::vector<std::int32_t> counters;
     window.SetBeforeTick([&](int tick) {
         counters.push_back(g_simDataSeq.load());

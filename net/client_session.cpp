@@ -1,0 +1,194 @@
+#include "net/client_session.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "log/log_message.h"
+#include "net/client_count.h"
+#include "net/listener.h"
+#include "net/send_all.h"
+#include "net/stored_blobs.h"
+#include "platform/little_endian.h"
+#include "simdata/sim_data.h"
+
+namespace {
+
+constexpr std::size_t kCommandBytes = 10;
+constexpr std::size_t kMcpRecordBytes = 144;
+constexpr int kNewRecordWaits = 20;
+constexpr auto kNewRecordPause = std::chrono::milliseconds(5);
+// Blobs arrive in pieces of this size, so memory grows with what was received, not with
+// what a length field announces.
+constexpr std::size_t kBlobPieceBytes = 64 * 1024;
+
+struct Received {
+    std::size_t count = 0;  // bytes that arrived
+    bool failed = false;    // a receive failed (rather than the peer closing)
+    bool Complete(std::size_t wanted) const { return count == wanted && !failed; }
+    bool Nothing() const { return count == 0 || failed; }
+};
+
+// What a command's handling leads to.
+enum class Next { kNextCommand, kErrorEnd };
+
+class ClientSession {
+public:
+    ClientSession(SocketApi& sockets, SessionConnection& connection)
+        : m_sockets(sockets), m_socket(connection.Socket()) {}
+
+    // Runs the command loop until the session is to end.
+    void Run() {
+        std::array<std::uint8_t, kCommandBytes> command{};
+        Received got = ReceiveField(command.data(), command.size());
+        while (!got.Nothing()) {
+            if (!g_serverRunning.load()) return;
+            if (got.count == kCommandBytes && Handle(command) == Next::kErrorEnd) {
+                LogErrorEnd();
+                return;
+            }
+            got = ReceiveField(command.data(), command.size());
+        }
+    }
+
+private:
+    // Receives until all `size` bytes arrived, the peer closed, or a receive failed.
+    Received ReceiveField(std::uint8_t* field, std::size_t size) {
+        Received got;
+        while (got.count < size) {
+            const std::int64_t count = m_sockets.ReceiveSome(m_socket, field + got.count, size - got.count);
+            if (count <= 0) {
+                got.failed = count < 0;
+                break;
+            }
+            got.count += static_cast<std::size_t>(count);
+        }
+        return got;
+    }
+
+    Next Handle(const std::array<std::uint8_t, kCommandBytes>& command) {
+        const auto is = [&](const char* name) {
+            return std::memcmp(command.data(), name, kCommandBytes) == 0;
+        };
+        if (is("rSIMDATA30")) return SendSimData();
+        if (is("rFMCDATA20")) return SendFmcData();
+        if (is("vFMCDATA20")) return SendFmcDataStart();
+        if (is("sFMCDATA20")) return StoreBlob(g_fmcData, g_fmcDataTag);
+        if (is("sFPLDATA10")) return StoreBlob(g_flightPlan, g_flightPlanTag);
+        if (is("sMCPDATA20")) return ReceiveMcpCommand();
+        return Next::kNextCommand;  // anything else is ignored
+    }
+
+    Next SendSimData() {
+        std::int32_t seq = g_simDataSeq.load();
+        if (seq != 0) {
+            // Wait a little for a record newer than the one served last.
+            for (int waits = 0; seq == m_lastServedSeq && waits < kNewRecordWaits; ++waits) {
+                std::this_thread::sleep_for(kNewRecordPause);
+                seq = g_simDataSeq.load();
+            }
+            m_lastServedSeq = seq;
+        }
+        CopySimData(&m_record);
+        m_record.recordTag.Write("VESK30");  // the default record carries the tag too
+        SendAll(m_sockets, m_socket, &m_record, sizeof m_record);
+        return Next::kNextCommand;
+    }
+
+    Next SendFmcData() {
+        std::vector<std::uint8_t> blob;
+        BlobTag tag;
+        {
+            std::lock_guard<std::mutex> hold(g_exchangeLock);
+            blob = g_fmcData;
+            tag = g_fmcDataTag;
+        }
+        std::uint8_t length[4];
+        le::Store32(length, static_cast<std::uint32_t>(blob.size()));
+        SendAll(m_sockets, m_socket, length, sizeof length);
+        SendAll(m_sockets, m_socket, blob.data(), blob.size());
+        SendAll(m_sockets, m_socket, tag.data(), tag.size());
+        return Next::kNextCommand;
+    }
+
+    // The first 8 bytes of the FMC data blob; 0xFF where the blob has no byte.
+    Next SendFmcDataStart() {
+        std::array<std::uint8_t, 8> start;
+        start.fill(0xFF);
+        {
+            std::lock_guard<std::mutex> hold(g_exchangeLock);
+            if (!g_fmcData.empty()) {
+                std::memcpy(start.data(), g_fmcData.data(), std::min(start.size(), g_fmcData.size()));
+            }
+        }
+        SendAll(m_sockets, m_socket, start.data(), start.size());
+        return Next::kNextCommand;
+    }
+
+    // Empties the blob, then stores the new blob and its tag together once all of it
+    // has arrived. Any break leaves the blob empty and the tag as it was.
+    Next StoreBlob(std::vector<std::uint8_t>& stored, BlobTag& storedTag) {
+        {
+            std::lock_guard<std::mutex> hold(g_exchangeLock);
+            stored.clear();
+            stored.shrink_to_fit();
+        }
+        std::uint8_t lengthField[4];
+        if (!ReceiveField(lengthField, sizeof lengthField).Complete(sizeof lengthField)) {
+            return Next::kErrorEnd;
+        }
+        const std::uint32_t length = le::Load32(lengthField);
+        if (length == 0 || length > kMaxBlobBytes) return Next::kErrorEnd;
+
+        std::vector<std::uint8_t> blob;
+        while (blob.size() < length) {
+            const std::size_t piece = std::min<std::size_t>(length - blob.size(), kBlobPieceBytes);
+            const std::size_t at = blob.size();
+            blob.resize(at + piece);
+            if (!ReceiveField(blob.data() + at, piece).Complete(piece)) return Next::kErrorEnd;
+        }
+        BlobTag tag;
+        if (!ReceiveField(tag.data(), tag.size()).Complete(tag.size())) return Next::kErrorEnd;
+
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        stored = std::move(blob);
+        storedTag = tag;
+        return Next::kNextCommand;
+    }
+
+    Next ReceiveMcpCommand() {
+        std::array<std::uint8_t, kMcpRecordBytes> record{};
+        const Received gotRecord = ReceiveField(record.data(), record.size());
+        if (gotRecord.Nothing()) return Next::kNextCommand;  // the next read sees the close
+        std::uint8_t checkValue[4];
+        if (!gotRecord.Complete(record.size()) ||
+            !ReceiveField(checkValue, sizeof checkValue).Complete(sizeof checkValue)) {
+            return Next::kErrorEnd;
+        }
+        return Next::kNextCommand;
+    }
+
+    void LogErrorEnd() {
+        if (!g_logEnabled.load()) return;  // nothing is fetched while the log is off
+        const int code = m_sockets.LastSocketError();
+        LogMessage("Vesk Socket: WSA Error code %d: %s", code, m_sockets.ErrorText(code).c_str());
+    }
+
+    SocketApi& m_sockets;
+    const SocketHandle m_socket;
+    std::int32_t m_lastServedSeq = 0;
+    SimDataRecord m_record{};
+};
+
+}  // namespace
+
+void ServeClient(SocketApi& sockets, SessionConnection& connection) {
+    ++g_clientCount;
+    ClientSession(sockets, connection).Run();
+    connection.ShutdownAndClose();
+    LogMessage("Vesk Socket: ended client serving thread");
+    --g_clientCount;
+}

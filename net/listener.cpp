@@ -1,0 +1,181 @@
+#include "net/listener.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "log/log_message.h"
+#include "net/client_session.h"
+#include "net/ipv4_address.h"
+#include "net/session_connection.h"
+
+const std::string g_bindAddress = "ANY";
+std::atomic<bool> g_serverRunning{false};
+SocketHandle g_listenSocket = kNoSocket;
+std::thread g_listenerThread;
+
+namespace {
+
+// A failed accept is tried again after this pause: a failure that lasts (no descriptors
+// left) would otherwise keep a core busy.
+constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
+
+struct SessionThread {
+    std::thread thread;
+    std::shared_ptr<SessionConnection> connection;
+};
+
+// What the listener shares with the stop: the listening socket's hand-over and the
+// sessions still to be waited for, whose connections the stop must be able to release.
+struct ListenerState {
+    std::mutex lock;  // guards g_listenSocket and the three members below
+    bool stopping = false;
+    std::vector<SessionThread> sessions;  // in the order of their start
+};
+
+ListenerState& State() {
+    static ListenerState state;
+    return state;
+}
+
+// Waits for the sessions that have ended already, so that a bridge whose clients come
+// and go does not pile up ended threads. The others keep their order.
+void ReleaseEndedSessions() {
+    ListenerState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    std::erase_if(state.sessions, [](SessionThread& session) {
+        if (!session.connection->ended.load()) return false;
+        session.thread.join();  // it has set its flag as its last step
+        return true;
+    });
+}
+
+// Waits for every session, in the order of their start, without holding the lock, so
+// that the stop can still release the ones that wait on their clients.
+void WaitForAllSessions() {
+    ListenerState& state = State();
+    for (;;) {
+        std::thread next;
+        {
+            std::lock_guard<std::mutex> hold(state.lock);
+            if (state.sessions.empty()) return;
+            next = std::move(state.sessions.front().thread);
+        }
+        next.join();
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.sessions.erase(state.sessions.begin());
+    }
+}
+
+// Takes `listener` as g_listenSocket, unless the stop came first.
+bool HandOverListenSocket(SocketApi& sockets, SocketHandle listener) {
+    ListenerState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (state.stopping) {
+        if (listener != kNoSocket) sockets.CloseSocket(listener);
+        return false;
+    }
+    g_listenSocket = listener;
+    return true;
+}
+
+void SocketServe(SocketApi& sockets, const ThreadStarter& startSession) {
+    const std::uint32_t address = BindAddressFromText(g_bindAddress);
+    const SocketHandle listener = sockets.OpenTcpSocket();
+    if (!HandOverListenSocket(sockets, listener)) return;
+    if (!sockets.BindSocket(listener, address, kListenPort)) {
+        LogMessage("Vesk Socket: bind failed");
+        return;
+    }
+    if (!sockets.ListenOn(listener, kListenBacklog)) {
+        LogMessage("Vesk Socket: listen failed");
+        return;
+    }
+
+    do {
+        const SocketHandle client = sockets.AcceptConnection(listener);
+        ReleaseEndedSessions();
+        if (client == kNoSocket) {
+            if (!g_serverRunning.load()) {
+                LogMessage("Vesk Socket: listening socket was closed");
+                break;
+            }
+            LogMessage("Vesk Socket: accept failed");
+            std::this_thread::sleep_for(kAcceptRetryPause);
+            continue;
+        }
+        auto connection = std::make_shared<SessionConnection>(sockets, client);
+        std::thread thread;
+        const bool started = startSession(
+            [&sockets, connection] {
+                ServeClient(sockets, *connection);
+                connection->ended.store(true);
+            },
+            &thread);
+        if (!started) {
+            LogMessage("Vesk Socket: creating client thread failed");
+            connection->ShutdownAndClose();  // no session will serve it
+            break;
+        }
+        {
+            ListenerState& state = State();
+            std::lock_guard<std::mutex> hold(state.lock);
+            if (state.stopping) connection->Release();  // accepted just as the stop came
+            state.sessions.push_back({std::move(thread), connection});
+        }
+        LogMessage("Vesk Socket: successfully created client serving thread");
+    } while (g_serverRunning.load());
+
+    WaitForAllSessions();
+}
+
+}  // namespace
+
+bool StartSystemThread(std::function<void()> body, std::thread* thread) {
+    try {
+        *thread = std::thread(std::move(body));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession) {
+    if (g_serverRunning.load()) return false;
+    {
+        std::lock_guard<std::mutex> hold(State().lock);
+        State().stopping = false;
+    }
+    g_serverRunning.store(true);
+    const bool started = StartSystemThread(
+        [&sockets, startSession = std::move(startSession)] { SocketServe(sockets, startSession); },
+        &g_listenerThread);
+    if (!started) {
+        g_listenerThread = std::thread();
+        g_serverRunning.store(false);
+        return false;
+    }
+    return true;
+}
+
+void StopSocketServe(SocketApi& sockets) {
+    if (!g_serverRunning.load() || !g_listenerThread.joinable()) return;
+    g_serverRunning.store(false);
+    {
+        ListenerState& state = State();
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.stopping = true;
+        if (g_listenSocket != kNoSocket) {
+            sockets.ShutdownReceiving(g_listenSocket);  // a blocked accept returns
+            sockets.CloseSocket(g_listenSocket);
+            g_listenSocket = kNoSocket;
+        }
+        // Sessions wait on their clients without a time limit: release them, so that
+        // closing the program does not wait on an idle client.
+        for (SessionThread& session : state.sessions) session.connection->Release();
+    }
+    g_listenerThread.join();
+    g_listenerThread = std::thread();
+}

@@ -1,0 +1,43 @@
+// The listener: accepts the clients' TCP connections on port 5193 on a thread of its
+// own, the SocketServe thread, and runs each session on a thread of its own.
+//
+// Threads: StartSocketServe and StopSocketServe on the window's thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/socket_api.h"
+
+inline constexpr std::uint16_t kListenPort = 5193;
+inline constexpr int kListenBacklog = 6;
+
+// The local address to listen on: "ANY", or a dotted IPv4 address. Never changed.
+extern const std::string g_bindAddress;
+
+// True while the client service is to run; sessions look at it before each command.
+extern std::atomic<bool> g_serverRunning;
+
+// The listening socket; kNoSocket while there is none.
+extern SocketHandle g_listenSocket;
+
+// The SocketServe thread; not joinable while there is none.
+extern std::thread g_listenerThread;
+
+// Starts a thread running `body`: true and the thread in *thread, or false.
+using ThreadStarter = std::function<bool(std::function<void()> body, std::thread* thread)>;
+
+// The system's thread start, false when the system cannot start one.
+bool StartSystemThread(std::function<void()> body, std::thread* thread);
+
+// Starts the SocketServe thread. False when the service runs already or the thread
+// cannot start. `sockets` must outlive the service; `startSession` starts the session
+// threads (tests substitute one that fails).
+bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession = StartSystemThread);
+
+// Stops the service: the listening socket is closed, the sessions' connections are
+// released, and the call returns once the listener and every session have ended.
+// Does nothing while the service does not run.
+void StopSocketServe(SocketApi& sockets);

@@ -1,0 +1,337 @@
+// The client service in this process over real loopback connections to port 5193: the
+// listener's start and stop, the six commands, the stored blobs, the client count, and
+// clients that misbehave.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "net/client_count.h"
+#include "net/listener.h"
+#include "net/stored_blobs.h"
+#include "platform/little_endian.h"
+#include "simdata/sim_data.h"
+#include "tools/vesk-client/vesk_connection.h"
+
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+constexpr int kTimeoutMs = 10000;
+
+using Bytes = std::vector<std::uint8_t>;
+using Tag = std::array<std::uint8_t, 4>;
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Le32(std::uint32_t value) {
+    Bytes bytes(4);
+    le::Store32(bytes.data(), value);
+    return bytes;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+// Waits until `condition` holds; false after `timeoutMs`.
+template <typename Condition>
+bool Eventually(Condition condition, int timeoutMs = kTimeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class ClientServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int error = 0;
+        ASSERT_TRUE(sockets->Startup(&error));
+        {
+            std::lock_guard<std::mutex> hold(g_exchangeLock);
+            g_fmcData.clear();
+            g_fmcDataTag = {};
+            g_flightPlan.clear();
+            g_flightPlanTag = {};
+        }
+        g_simData = SimDataRecord{};
+        ResetSimData();
+        g_simDataSeq = 0;
+        ASSERT_TRUE(StartSocketServe(*sockets));
+    }
+
+    void TearDown() override {
+        StopSocketServe(*sockets);
+        EXPECT_EQ(g_clientCount.load(), 0);
+        sockets->Cleanup();
+    }
+
+    std::unique_ptr<VeskConnection> Connect() {
+        auto connection = std::make_unique<VeskConnection>(*sockets);
+        EXPECT_TRUE(connection->Connect(kLoopback, kListenPort, kTimeoutMs));
+        return connection;
+    }
+
+    static void Publish(std::uint8_t marker) {
+        SimDataRecord record = g_simData;
+        record.latitudeDeg.Set(marker);
+        PublishSimData(record);
+    }
+
+    static Bytes StoredFlightPlan() {
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        return g_flightPlan;
+    }
+
+    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
+};
+
+TEST_F(ClientServiceTest, RecordBeforeTheFirstPollIsTheResetRecordWithItsTag) {
+    auto client = Connect();
+    const auto record = client->FetchRecord(kTimeoutMs);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(std::memcmp(record->recordTag.chars, "VESK30\0", 7), 0);
+    SimDataRecord expected = g_simData;
+    expected.recordTag.Write("VESK30");
+    EXPECT_EQ(std::memcmp(&*record, &expected, sizeof expected), 0);
+}
+
+TEST_F(ClientServiceTest, SecondRequestWaitsForANewerRecord) {
+    Publish(1);
+    auto client = Connect();
+    auto first = client->FetchRecord(kTimeoutMs);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->latitudeDeg.Get(), 1.0);
+
+    // Asked again before anything newer exists: the answer waits for the next record.
+    ASSERT_TRUE(client->SendText("rSIMDATA30"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Publish(2);
+    const auto second = client->ReceiveExactly(kSimDataRecordBytes, kTimeoutMs);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(std::bit_cast<double>(le::Load64(second->data() + 96)), 2.0);
+
+    // Nothing newer comes: after its waits the session serves the same record again.
+    const auto third = client->FetchRecord(kTimeoutMs);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->latitudeDeg.Get(), 2.0);
+}
+
+TEST_F(ClientServiceTest, FmcDataBlobIsStoredAndServedToEveryClient) {
+    auto writer = Connect();
+    auto reader = Connect();
+    const auto empty = reader->FetchFmcData(kTimeoutMs);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->bytes.empty());
+    EXPECT_EQ(empty->tag, (Tag{0, 0, 0, 0}));
+    EXPECT_EQ(reader->PeekFmcData(kTimeoutMs), (std::array<std::uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF,
+                                                                           0xFF, 0xFF, 0xFF, 0xFF}));
+
+    ASSERT_TRUE(writer->StoreFmcData(Text("ABC"), Tag{1, 2, 3, 4}));
+    ASSERT_TRUE(writer->PeekFmcData(kTimeoutMs));  // the store has been handled
+    ASSERT_TRUE(reader->SendText("rFMCDATA20"));
+    EXPECT_EQ(reader->ReceiveExactly(11, kTimeoutMs), Join({Le32(3), Text("ABC"), {1, 2, 3, 4}}));
+    // A blob shorter than 8 bytes is padded with 0xFF.
+    EXPECT_EQ(reader->PeekFmcData(kTimeoutMs),
+              (std::array<std::uint8_t, 8>{'A', 'B', 'C', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(ClientServiceTest, LargeBlobArrivesWhole) {
+    Bytes blob(1 << 20);
+    for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i * 7);
+    auto client = Connect();
+    ASSERT_TRUE(client->StoreFmcData(blob, Tag{9, 9, 9, 9}));
+    const auto stored = client->FetchFmcData(kTimeoutMs);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->bytes, blob);
+    EXPECT_EQ(stored->tag, (Tag{9, 9, 9, 9}));
+}
+
+TEST_F(ClientServiceTest, FlightPlanIsStoredWithItsTag) {
+    auto client = Connect();
+    ASSERT_TRUE(client->StoreFlightPlan(Text("KJFK DCT EGLL"), Tag{5, 0, 0, 0}));
+    ASSERT_TRUE(client->PeekFmcData(kTimeoutMs));
+    EXPECT_EQ(StoredFlightPlan(), Text("KJFK DCT EGLL"));
+    std::lock_guard<std::mutex> hold(g_exchangeLock);
+    EXPECT_EQ(g_flightPlanTag, (Tag{5, 0, 0, 0}));
+}
+
+TEST_F(ClientServiceTest, ZeroLengthEmptiesTheBlobKeepsTheTagAndEndsTheSession) {
+    auto writer = Connect();
+    ASSERT_TRUE(writer->StoreFmcData(Text("ABC"), Tag{1, 2, 3, 4}));
+    ASSERT_TRUE(writer->Send(Join({Text("sFMCDATA20"), Le32(0)})));
+    EXPECT_TRUE(writer->ClosedByPeer(kTimeoutMs));
+    auto reader = Connect();
+    const auto stored = reader->FetchFmcData(kTimeoutMs);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->bytes.empty());
+    EXPECT_EQ(stored->tag, (Tag{1, 2, 3, 4}));
+}
+
+struct BreakCase {
+    const char* name;
+    Bytes sent;  // then the client closes
+};
+
+class ClientServiceBreakTest : public ClientServiceTest,
+                               public ::testing::WithParamInterface<BreakCase> {};
+
+// A connection that breaks inside any field ends its session with nothing half-stored:
+// the blobs stay empty, the tags as they were, and the count goes back down.
+TEST_P(ClientServiceBreakTest, EndsWithoutAPartialStore) {
+    {
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        g_fmcData = Text("OLD");
+        g_fmcDataTag = {7, 7, 7, 7};
+        g_flightPlan = Text("OLD");
+        g_flightPlanTag = {7, 7, 7, 7};
+    }
+    auto breaking = Connect();
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+    ASSERT_TRUE(breaking->Send(GetParam().sent));
+    breaking->Close();
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
+
+    std::lock_guard<std::mutex> hold(g_exchangeLock);
+    const bool storesFmc = std::memcmp(GetParam().sent.data(), "sFMCDATA20", 10) == 0;
+    const bool storesPlan = std::memcmp(GetParam().sent.data(), "sFPLDATA10", 10) == 0;
+    EXPECT_EQ(g_fmcData, storesFmc ? Bytes{} : Text("OLD"));
+    EXPECT_EQ(g_flightPlan, storesPlan ? Bytes{} : Text("OLD"));
+    EXPECT_EQ(g_fmcDataTag, (Tag{7, 7, 7, 7}));
+    EXPECT_EQ(g_flightPlanTag, (Tag{7, 7, 7, 7}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ClientServiceBreakTest,
+    ::testing::Values(
+        BreakCase{"InsideACommand", Text("rSIMD")},
+        BreakCase{"FmcInsideLength", Join({Text("sFMCDATA20"), {3, 0}})},
+        BreakCase{"FmcInsideBlob", Join({Text("sFMCDATA20"), Le32(10), Text("ABCDE")})},
+        BreakCase{"FmcInsideTag", Join({Text("sFMCDATA20"), Le32(3), Text("ABC"), {1, 2}})},
+        BreakCase{"FmcHugeLength", Join({Text("sFMCDATA20"), Le32(0xFFFFFFFF), Text("ABC")})},
+        BreakCase{"FmcJustTooLong", Join({Text("sFMCDATA20"), Le32(kMaxBlobBytes + 1)})},
+        BreakCase{"PlanInsideBlob", Join({Text("sFPLDATA10"), Le32(10), Text("ABCDE")})},
+        BreakCase{"PlanInsideTag", Join({Text("sFPLDATA10"), Le32(3), Text("ABC"), {1}})},
+        BreakCase{"McpBeforeTheRecord", Text("sMCPDATA20")},
+        BreakCase{"McpInsideTheRecord", Join({Text("sMCPDATA20"), Bytes(50, 1)})},
+        BreakCase{"McpInsideTheCheckValue", Join({Text("sMCPDATA20"), Bytes(144, 1), {1, 2}})}),
+    [](const ::testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ClientServiceTest, CommandsAreReadWholeHoweverTheyArrive) {
+    auto client = Connect();
+    ASSERT_TRUE(client->SendText("vFMCDA"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(client->SendText("TA20vFMCDATA20"));
+    EXPECT_TRUE(client->ReceiveExactly(16, kTimeoutMs));
+    // An autopilot record with its check value is taken as a whole; the next command follows.
+    ASSERT_TRUE(client->Send(Join({Text("sMCPDATA20"), Bytes(144, 0), Le32(0), Text("vFMCDATA20")})));
+    EXPECT_TRUE(client->ReceiveExactly(8, kTimeoutMs));
+}
+
+TEST_F(ClientServiceTest, UnknownAndMiscasedCommandsAreIgnored) {
+    auto client = Connect();
+    for (const char* command : {"RSIMDATA30", "rSIMDATA31", "rsimdata30", "rFMCDATA21", "0123456789"}) {
+        ASSERT_TRUE(client->SendText(command));
+    }
+    EXPECT_FALSE(client->AnythingArrives(150));
+    EXPECT_TRUE(client->PeekFmcData(kTimeoutMs));  // the session is still there
+}
+
+TEST_F(ClientServiceTest, CountFollowsTheConnectedClients) {
+    auto first = Connect();
+    auto second = Connect();
+    auto third = Connect();
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 3; }));
+    second->Close();
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 2; }));
+    first->Close();
+    third->Close();
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
+}
+
+TEST_F(ClientServiceTest, StopReleasesIdleClients) {
+    std::vector<std::unique_ptr<VeskConnection>> idle;
+    for (int i = 0; i < 8; ++i) idle.push_back(Connect());
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 8; }));
+
+    StopSocketServe(*sockets);
+    EXPECT_EQ(g_clientCount.load(), 0);
+    for (auto& client : idle) EXPECT_TRUE(client->ClosedByPeer(kTimeoutMs));
+    EXPECT_FALSE(g_serverRunning.load());
+    VeskConnection late(*sockets);
+    EXPECT_FALSE(late.Connect(kLoopback, kListenPort, 100));
+}
+
+TEST_F(ClientServiceTest, StopReleasesAClientThatNeverReads) {
+    // It asks and never reads: its session ends up blocked in a send.
+    auto busy = Connect();
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(busy->SendText("rSIMDATA30"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    StopSocketServe(*sockets);
+    EXPECT_EQ(g_clientCount.load(), 0);
+}
+
+TEST_F(ClientServiceTest, SecondStartIsRefusedAndStopIsIdempotent) {
+    EXPECT_FALSE(StartSocketServe(*sockets));
+    auto client = Connect();
+    EXPECT_TRUE(client->PeekFmcData(kTimeoutMs));
+    StopSocketServe(*sockets);
+    StopSocketServe(*sockets);  // not running: nothing to do
+    EXPECT_FALSE(g_listenerThread.joinable());
+}
+
+TEST_F(ClientServiceTest, StopRightAfterStartEndsTheListener) {
+    for (int i = 0; i < 50; ++i) {
+        StopSocketServe(*sockets);
+        ASSERT_TRUE(StartSocketServe(*sockets));
+    }
+}
+
+TEST_F(ClientServiceTest, ClientsThatComeAndGoAreServedOneAfterAnother) {
+    for (int i = 0; i < 200; ++i) {
+        auto client = Connect();
+        ASSERT_TRUE(client->PeekFmcData(kTimeoutMs)) << i;
+    }
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
+}
+
+class ListenerFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int error = 0;
+        ASSERT_TRUE(sockets->Startup(&error));
+    }
+    void TearDown() override { sockets->Cleanup(); }
+    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
+};
+
+TEST_F(ListenerFailureTest, PortInUseEndsTheListenerAndTheStopStillCollectsIt) {
+    const SocketHandle squatter = sockets->OpenTcpSocket();
+    ASSERT_TRUE(sockets->BindSocket(squatter, 0, kListenPort));
+    ASSERT_TRUE(sockets->ListenOn(squatter, 1));
+    ASSERT_TRUE(StartSocketServe(*sockets));
+    StopSocketServe(*sockets);
+    EXPECT_FALSE(g_listenerThread.joinable());
+    sockets->CloseSocket(squatter);
+}
+
+TEST_F(ListenerFailureTest, SessionThreadThatCannotStartClosesItsConnectionAndEndsAccepting) {
+    int attempts = 0;
+    ASSERT_TRUE(StartSocketServe(*sockets, [&](std::function<void()>, std::thread*) {
+        ++attempts;
+        return false;
+    }));
+    VeskConnection client(*sockets);
+    ASSERT_TRUE(client.Connect(kLoopback, kListenPort, kTimeoutMs));
+    EXPECT_TRUE(client.ClosedByPeer(kTimeoutMs));
+    StopSocketServe(*sockets);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(g_clientCount.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "tools/vesk-client/client_cli.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "net/ipv4_address.h"
+#include "platform/little_endian.h"
+#include "tools/common/hex_bytes.h"
+#include "tools/vesk-client/record_printer.h"
+#include "tools/vesk-client/vesk_connection.h"
+
+namespace {
+
+constexpr int kAnswerTimeoutMs = 10000;
+constexpr int kConnectTimeoutMs = 3000;
+
+constexpr const char* kUsage =
+    "usage: vesk-client [--host ADDRESS] [--port N] COMMAND\n"
+    "  record [--json] [--watch] [--field NAME]...  fetch the record, print it by field name\n"
+    "  fmc get                    the stored FMC data blob: length, bytes (hex), tag\n"
+    "  fmc peek                   its first 8 bytes (hex)\n"
+    "  fmc put HEX [TAG]          store an FMC data blob given in hex, with a 32-bit tag\n"
+    "  fmc put-file FILE [TAG]    store a file as the FMC data blob\n"
+    "  plan put-file FILE [TAG]   store a file as the flight plan\n"
+    "  raw COMMAND [--hex PAYLOAD] [--read N]\n"
+    "                             send a 10-character command (and payload); print N answer bytes\n";
+
+struct Options {
+    std::uint32_t address = 0x7F000001;  // 127.0.0.1
+    std::uint16_t port = 5193;
+    std::vector<std::string> words;      // the command and its operands
+    bool json = false;
+    bool watch = false;
+    std::vector<std::string> fields;
+    std::optional<std::vector<std::uint8_t>> payload;
+    std::uint32_t readBytes = 0;
+};
+
+// Parses the options anywhere on the line; false on a mistake.
+bool ParseOptions(const std::vector<std::string>& arguments, Options* options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (word == "--json") {
+            options->json = true;
+        } else if (word == "--watch") {
+            options->watch = true;
+        } else if (word == "--host" && hasValue) {
+            const auto address = ParseIpv4Address(arguments[++i]);
+            if (!address) return false;
+            options->address = *address;
+        } else if (word == "--port" && hasValue) {
+            const auto port = ParseNumber(arguments[++i]);
+            if (!port || *port == 0 || *port > 0xFFFF) return false;
+            options->port = static_cast<std::uint16_t>(*port);
+        } else if (word == "--field" && hasValue) {
+            options->fields.push_back(arguments[++i]);
+        } else if (word == "--hex" && hasValue) {
+            options->payload = HexToBytes(arguments[++i]);
+            if (!options->payload) return false;
+        } else if (word == "--read" && hasValue) {
+            const auto count = ParseNumber(arguments[++i]);
+            if (!count) return false;
+            options->readBytes = *count;
+        } else if (word.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            options->words.push_back(word);
+        }
+    }
+    return true;
+}
+
+std::optional<std::array<std::uint8_t, 4>> Tag(const std::vector<std::string>& words, std::size_t at) {
+    std::array<std::uint8_t, 4> tag{};
+    if (words.size() <= at) return tag;
+    const auto value = ParseNumber(words[at]);
+    if (!value) return std::nullopt;
+    le::Store32(tag.data(), *value);
+    return tag;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+class Client {
+public:
+    Client(const Options& options, SocketApi& sockets, std::ostream& out, std::ostream& err)
+        : m_options(options), m_connection(sockets), m_out(out), m_err(err) {}
+
+    int Run(const std::function<bool()>& keepWatching) {
+        const auto& words = m_options.words;
+        if (!m_connection.Connect(m_options.address, m_options.port, kConnectTimeoutMs)) {
+            return Fail("cannot connect to the bridge");
+        }
+        if (words[0] == "record") return Record(keepWatching);
+        if (words[0] == "fmc" && words[1] == "get") return FmcGet();
+        if (words[0] == "fmc" && words[1] == "peek") return FmcPeek();
+        if (words[0] == "raw") return Raw();
+        return Store();
+    }
+
+private:
+    int Fail(const std::string& what) {
+        m_err << "vesk-client: " << what << "\n";
+        return kClientFailure;
+    }
+
+    int Record(const std::function<bool()>& keepWatching) {
+        for (const std::string& name : m_options.fields) {
+            if (FindSimDataField(name) == nullptr) return Fail("no field " + name);
+        }
+        do {
+            const auto record = m_connection.FetchRecord(kAnswerTimeoutMs);
+            if (!record) return Fail("no record");
+            if (m_options.watch) m_out << "\x1b[H\x1b[2J";  // redraw in place
+            m_out << (m_options.json ? FormatRecordJson(*record, m_options.fields)
+                                     : FormatRecordText(*record, m_options.fields));
+            m_out.flush();
+            if (m_options.watch) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        } while (m_options.watch && keepWatching());
+        return 0;
+    }
+
+    int FmcGet() {
+        const auto blob = m_connection.FetchFmcData(kAnswerTimeoutMs);
+        if (!blob) return Fail("no answer");
+        m_out << "length " << blob->bytes.size() << "\nbytes " << BytesToHex(blob->bytes)
+              << "\ntag " << le::Load32(blob->tag.data()) << "\n";
+        return 0;
+    }
+
+    int FmcPeek() {
+        const auto start = m_connection.PeekFmcData(kAnswerTimeoutMs);
+        if (!start) return Fail("no answer");
+        m_out << BytesToHex(*start) << "\n";
+        return 0;
+    }
+
+    int Raw() {
+        if (!m_connection.SendText(m_options.words[1]) ||
+            (m_options.payload && !m_connection.Send(*m_options.payload))) {
+            return Fail("send failed");
+        }
+        if (m_options.readBytes == 0) return 0;
+        const auto answer = m_connection.ReceiveExactly(m_options.readBytes, kAnswerTimeoutMs);
+        if (!answer) return Fail("no answer");
+        m_out << BytesToHex(*answer) << "\n";
+        return 0;
+    }
+
+    int Store() {
+        const auto& words = m_options.words;
+        const bool fromHex = words[1] == "put";
+        const auto blob = fromHex ? HexToBytes(words[2]) : ReadFile(words[2]);
+        const auto tag = Tag(words, 3);
+        if (!blob || !tag) return Fail(fromHex ? "bad hex bytes or tag" : "cannot read " + words[2]);
+        const bool sent = words[0] == "fmc" ? m_connection.StoreFmcData(*blob, *tag)
+                                            : m_connection.StoreFlightPlan(*blob, *tag);
+        if (!sent) return Fail("send failed");
+        // The bridge answers nothing; asking for the blob's start makes sure it was taken.
+        if (!m_connection.PeekFmcData(kAnswerTimeoutMs)) return Fail("the bridge refused the blob");
+        return 0;
+    }
+
+    const Options& m_options;
+    VeskConnection m_connection;
+    std::ostream& m_out;
+    std::ostream& m_err;
+};
+
+bool IsKnownCommand(const std::vector<std::string>& w) {
+    if (w.size() == 1) return w[0] == "record";
+    if (w.size() == 2) return (w[0] == "fmc" && (w[1] == "get" || w[1] == "peek")) || (w[0] == "raw" && w[1].size() == 10);
+    if (w.size() == 3 || w.size() == 4) {
+        return (w[0] == "fmc" && (w[1] == "put" || w[1] == "put-file")) ||
+               (w[0] == "plan" && w[1] == "put-file");
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunVeskClient(const std::vector<std::string>& arguments, SocketApi& sockets, std::ostream& out,
+                  std::ostream& err, const std::function<bool()>& keepWatching) {
+    Options options;
+    if (!ParseOptions(arguments, &options) || !IsKnownCommand(options.words)) {
+        err << kUsage;
+        return kClientUsageError;
+    }
+    return Client(options, sockets, out, err).Run(keepWatching);
+}

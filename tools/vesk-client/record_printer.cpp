@@ -1,0 +1,98 @@
+#include "tools/vesk-client/record_printer.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/little_endian.h"
+
+namespace {
+
+std::string Number(double value, bool json) {
+    if (!std::isfinite(value)) {
+        if (json) return "null";
+        return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+    }
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string Element(const std::uint8_t* at, const SimDataField& field, bool json) {
+    switch (field.kind) {
+        case FieldKind::kF64: return Number(std::bit_cast<double>(le::Load64(at)), json);
+        case FieldKind::kF32: return Number(static_cast<double>(std::bit_cast<float>(le::Load32(at))), json);
+        case FieldKind::kI32: return std::to_string(static_cast<std::int32_t>(le::Load32(at)));
+        case FieldKind::kU32: return std::to_string(le::Load32(at));
+        case FieldKind::kI16: return std::to_string(static_cast<std::int16_t>(le::Load16(at)));
+        case FieldKind::kU8: return std::to_string(at[0]);
+        case FieldKind::kText: {
+            std::size_t length = 0;
+            while (length < field.elementSize && at[length] != 0) ++length;
+            return Quoted({reinterpret_cast<const char*>(at), length});
+        }
+    }
+    return "?";
+}
+
+bool Wanted(const SimDataField& field, const std::vector<std::string>& names) {
+    if (names.empty()) return field.name.substr(0, 8) != "reserved";
+    for (const std::string& name : names) {
+        if (field.name == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string FormatFieldValue(const SimDataRecord& record, const SimDataField& field, bool json) {
+    const std::uint8_t* base = RecordBytes(record).data() + field.offset;
+    if (field.count == 1) {
+        return Element(base, field, json);
+    }
+    std::string list = "[";
+    for (std::uint32_t i = 0; i < field.count; ++i) {
+        if (i > 0) list += ", ";
+        list += Element(base + i * field.elementSize, field, json);
+    }
+    return list + "]";
+}
+
+std::string FormatRecordText(const SimDataRecord& record, const std::vector<std::string>& names) {
+    std::string text;
+    for (const SimDataField& field : SimDataFields()) {
+        if (!Wanted(field, names)) continue;
+        text += std::string(field.name) + " = " + FormatFieldValue(record, field, false) + "\n";
+    }
+    return text;
+}
+
+std::string FormatRecordJson(const SimDataRecord& record, const std::vector<std::string>& names) {
+    std::string json = "{";
+    for (const SimDataField& field : SimDataFields()) {
+        if (!Wanted(field, names)) continue;
+        if (json.size() > 1) json += ", ";
+        json += "\"" + std::string(field.name) + "\": " + FormatFieldValue(record, field, true);
+    }
+    return json + "}\n";
+}

@@ -1,0 +1,17 @@
+// The simulator data record printed by field name, decoded through the record's field
+// table: as "name = value" lines, or as one JSON object.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simdata/sim_data_record.h"
+
+// One field's value as text: numbers in their shortest exact form, texts in quotes,
+// arrays as [a, b].
+std::string FormatFieldValue(const SimDataRecord& record, const SimDataField& field, bool json);
+
+// Every field, or only `names` when given. Reserved stretches are left out unless named.
+std::string FormatRecordText(const SimDataRecord& record, const std::vector<std::string>& names);
+std::string FormatRecordJson(const SimDataRecord& record, const std::vector<std::string>& names);

@@ -1,0 +1,139 @@
+#include "tools/vesk-client/vesk_connection.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "net/send_all.h"
+#include "platform/little_endian.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+bool VeskConnection::Connect(std::uint32_t address, std::uint16_t port, int timeoutMs) {
+    Close();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const SocketHandle socket = m_sockets.OpenTcpSocket();
+        if (socket == kNoSocket) return false;
+        if (m_sockets.ConnectTo(socket, address, port)) {
+            m_socket = socket;
+            return true;
+        }
+        m_sockets.CloseSocket(socket);
+        if (MillisecondsLeft(deadline) == 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void VeskConnection::Close() {
+    if (m_socket == kNoSocket) return;
+    m_sockets.CloseSocket(m_socket);
+    m_socket = kNoSocket;
+}
+
+bool VeskConnection::Send(std::span<const std::uint8_t> bytes) {
+    return IsConnected() && SendAll(m_sockets, m_socket, bytes.data(), bytes.size());
+}
+
+bool VeskConnection::SendText(std::string_view text) {
+    return Send({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+std::optional<std::vector<std::uint8_t>> VeskConnection::ReceiveExactly(std::size_t size, int timeoutMs) {
+    if (!IsConnected()) return std::nullopt;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::uint8_t> bytes(size);
+    std::size_t got = 0;
+    while (got < size) {
+        if (!m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline))) return std::nullopt;
+        const std::int64_t count = m_sockets.ReceiveSome(m_socket, bytes.data() + got, size - got);
+        if (count <= 0) return std::nullopt;
+        got += static_cast<std::size_t>(count);
+    }
+    return bytes;
+}
+
+bool VeskConnection::AnythingArrives(int timeoutMs) {
+    return IsConnected() && m_sockets.WaitReadable(m_socket, timeoutMs);
+}
+
+bool VeskConnection::ClosedByPeer(int timeoutMs) {
+    if (!IsConnected()) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::uint8_t skipped[4096];
+    for (;;) {
+        if (!m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline))) return false;
+        if (m_sockets.ReceiveSome(m_socket, skipped, sizeof skipped) <= 0) return true;
+    }
+}
+
+std::optional<SimDataRecord> VeskConnection::FetchRecord(int timeoutMs) {
+    if (!SendText("rSIMDATA30")) return std::nullopt;
+    const auto bytes = ReceiveExactly(kSimDataRecordBytes, timeoutMs);
+    if (!bytes) return std::nullopt;
+    SimDataRecord record;
+    std::memcpy(&record, bytes->data(), sizeof record);
+    return record;
+}
+
+std::optional<StoredBlob> VeskConnection::FetchFmcData(int timeoutMs) {
+    if (!SendText("rFMCDATA20")) return std::nullopt;
+    const auto length = ReceiveExactly(4, timeoutMs);
+    if (!length) return std::nullopt;
+    StoredBlob blob;
+    if (const std::uint32_t size = le::Load32(length->data()); size != 0) {
+        auto bytes = ReceiveExactly(size, timeoutMs);
+        if (!bytes) return std::nullopt;
+        blob.bytes = std::move(*bytes);
+    }
+    const auto tag = ReceiveExactly(4, timeoutMs);
+    if (!tag) return std::nullopt;
+    std::memcpy(blob.tag.data(), tag->data(), 4);
+    return blob;
+}
+
+std::optional<std::array<std::uint8_t, 8>> VeskConnection::PeekFmcData(int timeoutMs) {
+    if (!SendText("vFMCDATA20")) return std::nullopt;
+    const auto bytes = ReceiveExactly(8, timeoutMs);
+    if (!bytes) return std::nullopt;
+    std::array<std::uint8_t, 8> start;
+    std::memcpy(start.data(), bytes->data(), 8);
+    return start;
+}
+
+bool VeskConnection::StoreBlob(std::string_view command, std::span<const std::uint8_t> blob,
+                               std::array<std::uint8_t, 4> tag) {
+    std::vector<std::uint8_t> message(command.begin(), command.end());
+    std::uint8_t length[4];
+    le::Store32(length, static_cast<std::uint32_t>(blob.size()));
+    message.insert(message.end(), length, length + 4);
+    message.insert(message.end(), blob.begin(), blob.end());
+    message.insert(message.end(), tag.begin(), tag.end());
+    return Send(message);
+}
+
+bool VeskConnection::StoreFmcData(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag) {
+    return StoreBlob("sFMCDATA20", blob, tag);
+}
+
+bool VeskConnection::StoreFlightPlan(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag) {
+    return StoreBlob("sFPLDATA10", blob, tag);
+}
+
+bool VeskConnection::SendMcpRecord(std::span<const std::uint8_t, 144> record, std::uint32_t checkValue) {
+    std::vector<std::uint8_t> message{'s', 'M', 'C', 'P', 'D', 'A', 'T', 'A', '2', '0'};
+    message.insert(message.end(), record.begin(), record.end());
+    std::uint8_t check[4];
+    le::Store32(check, checkValue);
+    message.insert(message.end(), check, check + 4);
+    return Send(message);
+}

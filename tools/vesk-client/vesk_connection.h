@@ -1,0 +1,61 @@
+// A client's connection to the bridge, speaking its TCP protocol: the record, the FMC
+// data blob, the flight plan and autopilot records. Used by vesk-client and the tests.
+//
+// Threads: one thread at a time per connection.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/socket_api.h"
+#include "simdata/sim_data_record.h"
+
+struct StoredBlob {
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 4> tag{};
+};
+
+class VeskConnection {
+public:
+    // `sockets` must be started and outlive the connection.
+    explicit VeskConnection(SocketApi& sockets) : m_sockets(sockets) {}
+    ~VeskConnection() { Close(); }
+    VeskConnection(const VeskConnection&) = delete;
+    VeskConnection& operator=(const VeskConnection&) = delete;
+
+    // Connects to the bridge at `address` (host byte order) and `port`, trying again
+    // for up to `timeoutMs` while nobody listens yet.
+    bool Connect(std::uint32_t address, std::uint16_t port, int timeoutMs);
+    void Close();
+    bool IsConnected() const { return m_socket != kNoSocket; }
+
+    // Raw traffic.
+    bool Send(std::span<const std::uint8_t> bytes);
+    bool SendText(std::string_view text);
+    // Exactly `size` bytes, all within `timeoutMs`; nothing on time-out, close or failure.
+    std::optional<std::vector<std::uint8_t>> ReceiveExactly(std::size_t size, int timeoutMs);
+    // Whether any byte (or the close) arrives within `timeoutMs`.
+    bool AnythingArrives(int timeoutMs);
+    // Whether the bridge closes the connection within `timeoutMs` (bytes before the close
+    // are skipped).
+    bool ClosedByPeer(int timeoutMs);
+
+    // The commands.
+    std::optional<SimDataRecord> FetchRecord(int timeoutMs);
+    std::optional<StoredBlob> FetchFmcData(int timeoutMs);
+    std::optional<std::array<std::uint8_t, 8>> PeekFmcData(int timeoutMs);
+    bool StoreFmcData(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
+    bool StoreFlightPlan(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
+    bool SendMcpRecord(std::span<const std::uint8_t, 144> record, std::uint32_t checkValue);
+
+private:
+    bool StoreBlob(std::string_view command, std::span<const std::uint8_t> blob,
+                   std::array<std::uint8_t, 4> tag);
+
+    SocketApi& m_sockets;
+    SocketHandle m_socket = kNoSocket;
+};
