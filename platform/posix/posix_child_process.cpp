@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -16,23 +18,32 @@ extern char** environ;
 
 namespace {
 
-std::size_t ReadPipe(int fd, char* buffer, std::size_t size) {
-    for (;;) {
+// Reads what the pipe has, waiting in short steps so that the reader can be abandoned:
+// a grandchild that inherited the pipe may keep it open after the child has ended.
+std::size_t ReadPipe(int fd, char* buffer, std::size_t size, const std::atomic<bool>& abandoned) {
+    while (!abandoned.load()) {
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, 100);
+        if (polled < 0 && errno != EINTR) return 0;
+        if (polled <= 0) continue;
         const ssize_t got = read(fd, buffer, size);
         if (got < 0 && errno == EINTR) continue;
         return got > 0 ? static_cast<std::size_t>(got) : 0;
     }
+    return 0;
 }
 
 class PosixChildProcess final : public CollectingChildProcess {
 public:
     PosixChildProcess(pid_t pid, int outFd, int errFd) : m_pid(pid), m_outFd(outFd), m_errFd(errFd) {
-        StartReaders([outFd](char* b, std::size_t n) { return ReadPipe(outFd, b, n); },
-                     [errFd](char* b, std::size_t n) { return ReadPipe(errFd, b, n); });
+        StartReaders([this, outFd](char* b, std::size_t n) { return ReadPipe(outFd, b, n, m_abandoned); },
+                     [this, errFd](char* b, std::size_t n) { return ReadPipe(errFd, b, n, m_abandoned); });
     }
 
     ~PosixChildProcess() override {
         if (!m_exitCode) Kill();
+        WaitForOutputEnd(2000);
+        m_abandoned.store(true);
         JoinReaders();
         close(m_outFd);
         close(m_errFd);
@@ -73,6 +84,7 @@ public:
     int Id() const override { return static_cast<int>(m_pid); }
 
 private:
+    std::atomic<bool> m_abandoned{false};
     pid_t m_pid;
     int m_outFd;
     int m_errFd;

@@ -8,19 +8,17 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#include "platform/status_window_probe.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Windows programs write text with "\r\n"; tests compare it as "\n".
 std::string WithUnixLineEnds(std::string text) {
     std::size_t at = 0;
     while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
     return text;
 }
-
-}  // namespace
 
 std::string ProgramPath(const std::string& name) {
     return ThisExecutableDirectory() + "/" + ExecutableFileName(name);
@@ -81,6 +79,38 @@ std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments
         return nullptr;
     }
     return sim;
+}
+
+BridgeWithSim StartBridgeWithSim(const std::vector<std::string>& simArguments) {
+    BridgeWithSim started;
+    started.sim = StartSim(simArguments);
+    if (!started.sim) return started;
+    started.bridge = StartProgram("FSUIPCtoVesk", {});
+    if (!started.bridge) return started;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    if (StatusWindowProbeSupported()) {
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto text = ReadStatusWindowText("FSUIPCtoVesk");
+            if (text && text->find("FSUIPC connected") != std::string::npos) return started;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the bridge did not connect";
+        return started;
+    }
+    std::string seen;
+    if (!WaitForLine(*started.bridge, "0 client(s) connected. | FSUIPC connected", kStartTimeoutMs, &seen)) {
+        ADD_FAILURE() << "the bridge did not connect: " << seen;
+    }
+    return started;
+}
+
+std::optional<int> StopBridge(ChildProcess& bridge) {
+    if (StatusWindowProbeSupported()) {
+        PressStatusWindowExit("FSUIPCtoVesk");
+    } else {
+        bridge.Terminate();
+    }
+    return bridge.WaitForExit(kRunTimeoutMs);
 }
 
 ChildResult RunTool(const std::vector<std::string>& arguments) {

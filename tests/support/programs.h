@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,26 @@ std::unique_ptr<ChildProcess> StartProgram(const std::string& name,
 bool WaitForLine(ChildProcess& child, const std::string& expected, int timeoutMs,
                  std::string* seen);
 
+// fsuipc-sim and the bridge beside it.
+struct BridgeWithSim {
+    std::unique_ptr<ChildProcess> sim;
+    std::unique_ptr<ChildProcess> bridge;
+};
+
+// Starts fsuipc-sim with `simArguments`, then the bridge, and waits until the bridge
+// shows "FSUIPC connected" (its output line on Linux, its dialog on Windows). Fails the
+// calling test and returns what started when it does not come.
+BridgeWithSim StartBridgeWithSim(const std::vector<std::string>& simArguments);
+
+// Ends the bridge through its normal shutdown (SIGTERM; the Exit button on Windows) and
+// returns its exit code, or nothing when it did not end.
+std::optional<int> StopBridge(ChildProcess& bridge);
+
 // Runs fsuipc-tool to its end. Its output comes with "\n" line ends on every platform.
 ChildResult RunTool(const std::vector<std::string>& arguments);
+
+// Text as Windows programs write it ("\r\n"), with "\n" line ends.
+std::string WithUnixLineEnds(std::string text);
 
 // Writes `text` to `path`; reads a text file back with "\n" line ends.
 void WriteTextFile(const std::string& path, const std::string& text);

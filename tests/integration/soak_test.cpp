@@ -1,0 +1,85 @@
+// The bridge as a program under churn: thousands of connections come and go while other
+// clients are served; its threads and memory must come back to where they were.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/process_usage.h"
+#include "platform/socket_api.h"
+#include "tests/support/programs.h"
+#include "tools/vesk-client/vesk_connection.h"
+
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+constexpr std::uint16_t kPort = 5193;
+constexpr int kTimeoutMs = 10000;
+
+class SoakTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int error = 0;
+        ASSERT_TRUE(sockets->Startup(&error));
+    }
+    void TearDown() override { sockets->Cleanup(); }
+
+    // Opens and closes `count` connections, each asking for the FMC data's first bytes.
+    void Churn(int count) {
+        for (int i = 0; i < count; ++i) {
+            VeskConnection client(*sockets);
+            ASSERT_TRUE(client.Connect(kLoopback, kPort, kTimeoutMs));
+            ASSERT_TRUE(client.PeekFmcData(kTimeoutMs)) << "connection " << i;
+        }
+    }
+
+    IsolatedIpc ipc;
+    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
+};
+
+TEST_F(SoakTest, ThousandsOfConnectionsLeaveThreadsAndMemoryWhereTheyWere) {
+    auto running = StartBridgeWithSim({"--static"});
+    ASSERT_TRUE(running.bridge);
+    if (!ReadProcessUsage(running.bridge->Id())) GTEST_SKIP() << "no process usage on this platform";
+
+    // Clients served all along.
+    std::atomic<bool> stop{false};
+    std::atomic<int> records{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            VeskConnection client(*sockets);
+            if (!client.Connect(kLoopback, kPort, kTimeoutMs)) return;
+            while (!stop.load() && client.FetchRecord(kTimeoutMs)) ++records;
+        });
+    }
+
+    Churn(200);  // warm up allocators and thread caches
+    const auto settled = [&](int threads) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto usage = ReadProcessUsage(running.bridge->Id());
+            if (usage && usage->threads <= threads) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    // The window's thread, the listener and the four readers' sessions.
+    ASSERT_TRUE(settled(6));
+    const ProcessUsage before = *ReadProcessUsage(running.bridge->Id());
+
+    Churn(2000);
+    EXPECT_TRUE(settled(before.threads));
+    const ProcessUsage after = *ReadProcessUsage(running.bridge->Id());
+    EXPECT_EQ(after.threads, before.threads);
+    EXPECT_LE(after.residentBytes, before.residentBytes + 2 * 1024 * 1024)
+        << "before " << before.residentBytes << " after " << after.residentBytes;
+
+    stop = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_GT(records.load(), 0);
+    EXPECT_EQ(StopBridge(*running.bridge), 0);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// vesk-client against a running bridge and substitute: the record decoded by field name,
+// and the blob commands.
+#include <gtest/gtest.h>
+
+#include "tests/support/programs.h"
+
+namespace {
+
+class VeskClientTest : public ::testing::Test {
+protected:
+    static ChildResult Client(const std::vector<std::string>& arguments) {
+        ChildResult result = RunChild({ProgramPath("vesk-client"), arguments, {}}, kRunTimeoutMs);
+        result.output = WithUnixLineEnds(result.output);
+        return result;
+    }
+    IsolatedIpc ipc;
+};
+
+TEST_F(VeskClientTest, ShowsTheRecordAndStoresAndFetchesTheFmcData) {
+    const std::string image = ipc.Directory().File("start.img");
+    WriteTextFile(image, "0x3308 0A00DEFA\n");  // simulator code 10: P3D
+    auto running = StartBridgeWithSim({"--static", "--image", image});
+    ASSERT_TRUE(running.bridge);
+
+    const ChildResult text = Client({"record", "--field", "recordTag", "--field", "simulatorName",
+                                     "--field", "platformName", "--field", "altimeterSettingHpa"});
+    EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
+    EXPECT_EQ(text.output, "recordTag = \"VESK30\"\nsimulatorName = \"P3D\"\nplatformName = "
+                           "\"WIN32\"\naltimeterSettingHpa = [1013, 1013]\n");
+
+    const ChildResult json = Client({"record", "--json", "--field", "simulatorName", "--field", "tail1984"});
+    EXPECT_EQ(json.output, "{\"simulatorName\": \"P3D\", \"tail1984\": [8, 8]}\n");
+
+    const ChildResult whole = Client({"record"});
+    EXPECT_NE(whole.output.find("\nlatitudeDeg = 0\n"), std::string::npos);
+    EXPECT_EQ(whole.output.find("reserved"), std::string::npos);
+
+    EXPECT_EQ(Client({"fmc", "put", "0102030405", "258"}).exitCode, 0);
+    EXPECT_EQ(Client({"fmc", "get"}).output, "length 5\nbytes 0102030405\ntag 258\n");
+    EXPECT_EQ(Client({"fmc", "peek"}).output, "0102030405FFFFFF\n");
+    EXPECT_EQ(Client({"raw", "rFMCDATA20", "--read", "13"}).output, "050000000102030405" "02010000\n");
+
+    EXPECT_EQ(Client({"record", "--field", "noSuchField"}).exitCode, 1);
+    EXPECT_EQ(Client({"fly"}).exitCode, 2);
+    EXPECT_EQ(StopBridge(*running.bridge), 0);
+}
+
+}  // namespace

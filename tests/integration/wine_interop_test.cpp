@@ -1,0 +1,67 @@
+// A Linux client talking to the Windows bridge under Wine. Runs when FSV_WINDOWS_BIN
+// names the Windows build's program directory (scripts/test sets it after the Windows
+// build); skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/programs.h"
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+class WineInteropTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        windowsBin = Environment("FSV_WINDOWS_BIN");
+        wineRun = Environment("FSV_WINE_RUN");
+        if (windowsBin.empty() || wineRun.empty()) GTEST_SKIP() << "FSV_WINDOWS_BIN and FSV_WINE_RUN unset";
+    }
+
+    std::unique_ptr<ChildProcess> StartWindowsProgram(const std::string& name,
+                                                      const std::vector<std::string>& arguments) {
+        std::vector<std::string> line{windowsBin + "/" + name + ".exe"};
+        for (const std::string& argument : arguments) line.push_back(argument);
+        std::string error;
+        auto child = ChildProcess::Start({wineRun, line, {}}, &error);
+        if (!child) ADD_FAILURE() << error;
+        return child;
+    }
+
+    std::string windowsBin;
+    std::string wineRun;
+};
+
+TEST_F(WineInteropTest, LinuxClientReadsTheRecordFromTheWindowsBridge) {
+    auto sim = StartWindowsProgram("fsuipc-sim", {"--static"});
+    ASSERT_TRUE(sim);
+    std::string line;
+    ASSERT_TRUE(sim->ReadLine(&line, kStartTimeoutMs) && line == "ready") << line << sim->ErrorOutput();
+    auto bridge = StartWindowsProgram("FSUIPCtoVesk", {});
+    ASSERT_TRUE(bridge);
+
+    const auto client = [](const std::vector<std::string>& arguments) {
+        return RunChild({ProgramPath("vesk-client"), arguments, {}}, kRunTimeoutMs);
+    };
+    const std::string expected = "recordTag = \"VESK30\"\nsimulatorName = \"FSX\"\n";
+    std::string last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    while (std::chrono::steady_clock::now() < deadline && last != expected) {
+        last = client({"record", "--field", "recordTag", "--field", "simulatorName"}).output;
+        if (last != expected) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(last, expected);
+    EXPECT_EQ(client({"fmc", "put", "CAFE", "1"}).exitCode, 0);
+    EXPECT_EQ(client({"fmc", "get"}).output, "length 2\nbytes CAFE\ntag 1\n");
+
+    bridge->Kill();
+    sim->Kill();
+}
+
+}  // namespace
