@@ -10,6 +10,9 @@ elseif(FSV_SANITIZE STREQUAL "thread")
 elseif(NOT FSV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "FSV_SANITIZE must be empty, address-undefined or thread")
 endif()
+if(NOT FSV_SANITIZE STREQUAL "")
+  add_compile_definitions(FSV_SANITIZED=1)
+endif()
 
 # The record's arithmetic must give the same bits on every build: no fused or reordered
 # floating-point operations, no fast-math, no host-specific instructions.

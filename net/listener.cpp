@@ -21,6 +21,8 @@ namespace {
 // A failed accept is tried again after this pause: a failure that lasts (no descriptors
 // left) would otherwise keep a core busy.
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
+// How often a listener waiting for connections looks whether the service is stopping.
+constexpr int kStopCheckMs = 50;
 
 struct SessionThread {
     std::thread thread;
@@ -81,21 +83,27 @@ bool HandOverListenSocket(SocketApi& sockets, SocketHandle listener) {
     return true;
 }
 
-void SocketServe(SocketApi& sockets, const ThreadStarter& startSession) {
-    const std::uint32_t address = BindAddressFromText(g_bindAddress);
-    const SocketHandle listener = sockets.OpenTcpSocket();
-    if (!HandOverListenSocket(sockets, listener)) return;
-    if (!sockets.BindSocket(listener, address, kListenPort)) {
-        LogMessage("Vesk Socket: bind failed");
-        return;
-    }
-    if (!sockets.ListenOn(listener, kListenBacklog)) {
-        LogMessage("Vesk Socket: listen failed");
-        return;
-    }
+// The listener owns its socket and closes it itself: the stop only shuts it down, so
+// that no handle is closed while another thread may still use it.
+void CloseListenSocket(SocketApi& sockets, SocketHandle listener) {
+    std::lock_guard<std::mutex> hold(State().lock);
+    if (listener != kNoSocket) sockets.CloseSocket(listener);
+    g_listenSocket = kNoSocket;
+}
 
+// Waits for the next connection. kNoSocket when the accept failed, also when the stop
+// came meanwhile; the wait is cut into short steps, since on Windows a stop that comes
+// just before the accept begins would otherwise not wake it.
+SocketHandle NextConnection(SocketApi& sockets, SocketHandle listener) {
+    while (g_serverRunning.load()) {
+        if (sockets.WaitReadable(listener, kStopCheckMs)) return sockets.AcceptConnection(listener);
+    }
+    return kNoSocket;
+}
+
+void ServeConnections(SocketApi& sockets, const ThreadStarter& startSession, SocketHandle listener) {
     do {
-        const SocketHandle client = sockets.AcceptConnection(listener);
+        const SocketHandle client = NextConnection(sockets, listener);
         ReleaseEndedSessions();
         if (client == kNoSocket) {
             if (!g_serverRunning.load()) {
@@ -127,8 +135,21 @@ void SocketServe(SocketApi& sockets, const ThreadStarter& startSession) {
         }
         LogMessage("Vesk Socket: successfully created client serving thread");
     } while (g_serverRunning.load());
+}
 
-    WaitForAllSessions();
+void SocketServe(SocketApi& sockets, const ThreadStarter& startSession) {
+    const std::uint32_t address = BindAddressFromText(g_bindAddress);
+    const SocketHandle listener = sockets.OpenTcpSocket();
+    if (!HandOverListenSocket(sockets, listener)) return;
+    if (!sockets.BindSocket(listener, address, kListenPort)) {
+        LogMessage("Vesk Socket: bind failed");
+    } else if (!sockets.ListenOn(listener, kListenBacklog)) {
+        LogMessage("Vesk Socket: listen failed");
+    } else {
+        ServeConnections(sockets, startSession, listener);
+        WaitForAllSessions();
+    }
+    CloseListenSocket(sockets, listener);
 }
 
 }  // namespace
@@ -167,11 +188,8 @@ void StopSocketServe(SocketApi& sockets) {
         ListenerState& state = State();
         std::lock_guard<std::mutex> hold(state.lock);
         state.stopping = true;
-        if (g_listenSocket != kNoSocket) {
-            sockets.ShutdownReceiving(g_listenSocket);  // a blocked accept returns
-            sockets.CloseSocket(g_listenSocket);
-            g_listenSocket = kNoSocket;
-        }
+        // A blocked accept returns; the listener closes the socket itself.
+        if (g_listenSocket != kNoSocket) sockets.ShutdownConnection(g_listenSocket);
         // Sessions wait on their clients without a time limit: release them, so that
         // closing the program does not wait on an idle client.
         for (SessionThread& session : state.sessions) session.connection->Release();

@@ -20,7 +20,7 @@ extern const std::string g_bindAddress;
 // True while the client service is to run; sessions look at it before each command.
 extern std::atomic<bool> g_serverRunning;
 
-// The listening socket; kNoSocket while there is none.
+// The listening socket, owned by the listener; kNoSocket while there is none.
 extern SocketHandle g_listenSocket;
 
 // The SocketServe thread; not joinable while there is none.
@@ -37,7 +37,8 @@ bool StartSystemThread(std::function<void()> body, std::thread* thread);
 // threads (tests substitute one that fails).
 bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession = StartSystemThread);
 
-// Stops the service: the listening socket is closed, the sessions' connections are
-// released, and the call returns once the listener and every session have ended.
+// Stops the service: the listening socket is shut down (the listener then closes it),
+// the sessions' connections are released, and the call returns once the listener and
+// every session have ended.
 // Does nothing while the service does not run.
 void StopSocketServe(SocketApi& sockets);

@@ -3,6 +3,7 @@
 // clients that misbehave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -198,8 +199,11 @@ TEST_P(ClientServiceBreakTest, EndsWithoutAPartialStore) {
     EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
 
     std::lock_guard<std::mutex> hold(g_exchangeLock);
-    const bool storesFmc = std::memcmp(GetParam().sent.data(), "sFMCDATA20", 10) == 0;
-    const bool storesPlan = std::memcmp(GetParam().sent.data(), "sFPLDATA10", 10) == 0;
+    const auto starts = [](const Bytes& sent, std::string_view command) {
+        return sent.size() >= command.size() && std::equal(command.begin(), command.end(), sent.begin());
+    };
+    const bool storesFmc = starts(GetParam().sent, "sFMCDATA20");
+    const bool storesPlan = starts(GetParam().sent, "sFPLDATA10");
     EXPECT_EQ(g_fmcData, storesFmc ? Bytes{} : Text("OLD"));
     EXPECT_EQ(g_flightPlan, storesPlan ? Bytes{} : Text("OLD"));
     EXPECT_EQ(g_fmcDataTag, (Tag{7, 7, 7, 7}));

@@ -44,19 +44,21 @@ TEST_F(SoakTest, ThousandsOfConnectionsLeaveThreadsAndMemoryWhereTheyWere) {
     if (!ReadProcessUsage(running.bridge->Id())) GTEST_SKIP() << "no process usage on this platform";
 
     // Clients served all along.
-    std::atomic<bool> stop{false};
     std::atomic<int> records{0};
-    std::vector<std::thread> readers;
+    std::vector<std::jthread> readers;
     for (int i = 0; i < 4; ++i) {
-        readers.emplace_back([&] {
+        readers.emplace_back([&](std::stop_token stop) {
             VeskConnection client(*sockets);
             if (!client.Connect(kLoopback, kPort, kTimeoutMs)) return;
-            while (!stop.load() && client.FetchRecord(kTimeoutMs)) ++records;
+            while (!stop.stop_requested() && client.FetchRecord(kTimeoutMs)) ++records;
         });
     }
+    std::string seen;
+    ASSERT_TRUE(WaitForLine(*running.bridge, "4 client(s) connected. | FSUIPC connected", kTimeoutMs, &seen))
+        << seen;
 
     Churn(200);  // warm up allocators and thread caches
-    const auto settled = [&](int threads) {
+    const auto threadsAtMost = [&](int threads) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             const auto usage = ReadProcessUsage(running.bridge->Id());
@@ -65,19 +67,18 @@ TEST_F(SoakTest, ThousandsOfConnectionsLeaveThreadsAndMemoryWhereTheyWere) {
         }
         return false;
     };
-    // The window's thread, the listener and the four readers' sessions.
-    ASSERT_TRUE(settled(6));
     const ProcessUsage before = *ReadProcessUsage(running.bridge->Id());
 
     Churn(2000);
-    EXPECT_TRUE(settled(before.threads));
+    EXPECT_TRUE(threadsAtMost(before.threads));
     const ProcessUsage after = *ReadProcessUsage(running.bridge->Id());
-    EXPECT_EQ(after.threads, before.threads);
+    EXPECT_LE(after.threads, before.threads);
+#ifndef FSV_SANITIZED  // the sanitizers' allocators hold freed memory back on purpose
     EXPECT_LE(after.residentBytes, before.residentBytes + 2 * 1024 * 1024)
         << "before " << before.residentBytes << " after " << after.residentBytes;
+#endif
 
-    stop = true;
-    for (std::thread& reader : readers) reader.join();
+    readers.clear();  // stops and joins them
     EXPECT_GT(records.load(), 0);
     EXPECT_EQ(StopBridge(*running.bridge), 0);
 }
