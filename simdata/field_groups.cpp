@@ -13,4 +13,9 @@ void ResetFieldGroups(SimDataRecord& record) {
 void ConvertFieldGroups(const RawValues& raw, std::int64_t utcSeconds, SimDataRecord& record) {
     ConvertHeaderFields(raw, record);
     ConvertPositionFields(raw, utcSeconds, record);
+    ConvertInstrumentFields(raw, record);
+    ConvertControlFields(raw, record);
+    ConvertEngineFields(raw, record);
+    ConvertRadioFields(raw, record);
+    ConvertAutopilotFields(raw, record);
 }

@@ -18,21 +18,32 @@ void ConvertHeaderFields(const RawValues& raw, SimDataRecord& record);
 // wall clock, in whole seconds since 1970.
 void ResetPositionFields(SimDataRecord& record);
 void ConvertPositionFields(const RawValues& raw, std::int64_t utcSeconds, SimDataRecord& record);
+// Two values the instruments take from the position group's raw words: the vertical
+// speed after its range test, and the true heading before it is normalised.
+double VerticalSpeedFpm(const RawValues& raw);
+double TrueHeadingBeforeNormalising(const RawValues& raw);
 
 // Side-by-side flight instruments (216 to 511).
 void ResetInstrumentFields(SimDataRecord& record);
+// Reads the position group's stored results: it runs after that group.
+void ConvertInstrumentFields(const RawValues& raw, SimDataRecord& record);
 
 // Controls, navigation indication and fuel (512 to 903).
 void ResetControlFields(SimDataRecord& record);
+void ConvertControlFields(const RawValues& raw, SimDataRecord& record);
 
 // Engine instruments (904 to 1591).
 void ResetEngineFields(SimDataRecord& record);
+// Copies four navigation flags of the controls group: it runs after that group.
+void ConvertEngineFields(const RawValues& raw, SimDataRecord& record);
 
 // Radios and navaids (1592 to 1823).
 void ResetRadioFields(SimDataRecord& record);
+void ConvertRadioFields(const RawValues& raw, SimDataRecord& record);
 
 // Flight director, autopilot and the fixed tail (1824 to 2279).
 void ResetAutopilotFields(SimDataRecord& record);
+void ConvertAutopilotFields(const RawValues& raw, SimDataRecord& record);
 
 // Every group's reset.
 void ResetFieldGroups(SimDataRecord& record);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "simdata/record_field_info.h"
 #include "simdata/record_field_types.h"
 
 // F(name, element type, element count, offset). Arrays [2] are by side (0 captain,
@@ -220,10 +221,6 @@
     F(tail2272, std::uint8_t, 1, 2272)                           \
     F(reserved2273, std::uint8_t, 7, 2273)
 
-// One element, or an array of them.
-template <typename Element, std::size_t Count>
-using RecordField = std::conditional_t<Count == 1, Element, Element[Count]>;
-
 struct SimDataRecord {
 #define FSV_DECLARE_FIELD(name, type, count, offset) RecordField<type, count> name;
     FSV_SIM_DATA_FIELDS(FSV_DECLARE_FIELD)
@@ -247,16 +244,7 @@ inline std::span<const std::uint8_t, kSimDataRecordBytes> RecordBytes(const SimD
         reinterpret_cast<const std::uint8_t*>(&record), kSimDataRecordBytes);
 }
 
-// How a decoder reads one field.
-enum class FieldKind { kF64, kF32, kI32, kU32, kI16, kU8, kText };
-
-struct SimDataField {
-    std::string_view name;
-    std::uint32_t offset;
-    FieldKind kind;
-    std::uint32_t count;        // elements
-    std::uint32_t elementSize;  // bytes per element
-};
+using SimDataField = RecordFieldInfo;
 
 // Every field of the record, in the order of their offsets.
 std::span<const SimDataField> SimDataFields();

@@ -23,10 +23,10 @@ TEST_F(VeskClientTest, ShowsTheRecordAndStoresAndFetchesTheFmcData) {
     ASSERT_TRUE(running.bridge);
 
     const ChildResult text = Client({"record", "--field", "recordTag", "--field", "simulatorName",
-                                     "--field", "platformName", "--field", "altimeterSettingHpa"});
+                                     "--field", "platformName", "--field", "standbyAltimeterSettingHpa"});
     EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
     EXPECT_EQ(text.output, "recordTag = \"VESK30\"\nsimulatorName = \"P3D\"\nplatformName = "
-                           "\"WIN32\"\naltimeterSettingHpa = [1013, 1013]\n");
+                           "\"WIN32\"\nstandbyAltimeterSettingHpa = 1013\n");
 
     const ChildResult json = Client({"record", "--json", "--field", "simulatorName", "--field", "tail1984"});
     EXPECT_EQ(json.output, "{\"simulatorName\": \"P3D\", \"tail1984\": [8, 8]}\n");

@@ -18,10 +18,18 @@ protected:
         previous = std::filesystem::current_path();
         std::filesystem::current_path(directory.Path());
         g_logEnabled = true;
+        testing::internal::CaptureStdout();
     }
     void TearDown() override {
+        testing::internal::GetCapturedStdout();
         g_logEnabled = false;
         std::filesystem::current_path(previous);
+    }
+    // What reached standard output since the last look.
+    static std::string TakeStdout() {
+        std::string written = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        return written;
     }
     static std::string LogFile() { return ReadTextFile(g_logFile); }
 
@@ -32,9 +40,8 @@ protected:
 const std::string kStamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}";
 
 TEST_F(LogMessageTest, OneLineWithTimeStampArrowAndMessage) {
-    testing::internal::CaptureStdout();
     LogMessage("Vesk Socket: bind failed");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Vesk Socket: bind failed\n");
+    EXPECT_EQ(TakeStdout(), "Vesk Socket: bind failed\n");
     EXPECT_TRUE(std::regex_match(LogFile(), std::regex(kStamp + "-->Vesk Socket: bind failed\n")))
         << LogFile();
 }
@@ -45,9 +52,8 @@ TEST_F(LogMessageTest, MessageEndingInALineFeedLeavesAnEmptyLine) {
 }
 
 TEST_F(LogMessageTest, ArgumentsAreFormattedAndPercentSignsInThemKept) {
-    testing::internal::CaptureStdout();
     LogMessage("Vesk Socket: WSA Error code %d: %s", 10054, "100% gone\r\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Vesk Socket: WSA Error code 10054: 100% gone\r\n\n");
+    EXPECT_EQ(TakeStdout(), "Vesk Socket: WSA Error code 10054: 100% gone\r\n\n");
     LogMessage("second");
     const std::string log = LogFile();
     EXPECT_TRUE(std::regex_search(log, std::regex("-->Vesk Socket: WSA Error code 10054: 100% gone\r?\n")));
@@ -63,9 +69,8 @@ TEST_F(LogMessageTest, LongMessagesAreCutTo2047Characters) {
 
 TEST_F(LogMessageTest, SwitchedOffNothingHappens) {
     g_logEnabled = false;
-    testing::internal::CaptureStdout();
     LogMessage("Vesk Socket: bind failed");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(TakeStdout(), "");
     EXPECT_FALSE(std::filesystem::exists(g_logFile));
 }
 

@@ -55,12 +55,20 @@ std::string Element(const std::uint8_t* at, const SimDataField& field, bool json
     return "?";
 }
 
-bool Wanted(const SimDataField& field, const std::vector<std::string>& names) {
-    if (names.empty()) return field.name.substr(0, 8) != "reserved";
-    for (const std::string& name : names) {
-        if (field.name == name) return true;
+// The fields to print: those named, in the order named (unknown names skipped), or
+// every field but the reserved ones, in the order of the record.
+std::vector<const SimDataField*> Selected(const std::vector<std::string>& names) {
+    std::vector<const SimDataField*> fields;
+    if (names.empty()) {
+        for (const SimDataField& field : SimDataFields()) {
+            if (!field.name.starts_with("reserved")) fields.push_back(&field);
+        }
+        return fields;
     }
-    return false;
+    for (const std::string& name : names) {
+        if (const SimDataField* field = FindSimDataField(name)) fields.push_back(field);
+    }
+    return fields;
 }
 
 }  // namespace
@@ -80,19 +88,17 @@ std::string FormatFieldValue(const SimDataRecord& record, const SimDataField& fi
 
 std::string FormatRecordText(const SimDataRecord& record, const std::vector<std::string>& names) {
     std::string text;
-    for (const SimDataField& field : SimDataFields()) {
-        if (!Wanted(field, names)) continue;
-        text += std::string(field.name) + " = " + FormatFieldValue(record, field, false) + "\n";
+    for (const SimDataField* field : Selected(names)) {
+        text += std::string(field->name) + " = " + FormatFieldValue(record, *field, false) + "\n";
     }
     return text;
 }
 
 std::string FormatRecordJson(const SimDataRecord& record, const std::vector<std::string>& names) {
     std::string json = "{";
-    for (const SimDataField& field : SimDataFields()) {
-        if (!Wanted(field, names)) continue;
+    for (const SimDataField* field : Selected(names)) {
         if (json.size() > 1) json += ", ";
-        json += "\"" + std::string(field.name) + "\": " + FormatFieldValue(record, field, true);
+        json += "\"" + std::string(field->name) + "\": " + FormatFieldValue(record, *field, true);
     }
     return json + "}\n";
 }

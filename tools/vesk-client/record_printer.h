@@ -12,6 +12,7 @@
 // arrays as [a, b].
 std::string FormatFieldValue(const SimDataRecord& record, const SimDataField& field, bool json);
 
-// Every field, or only `names` when given. Reserved stretches are left out unless named.
+// Every field but the reserved stretches, in the order of the record; or the fields
+// `names` names, in that order.
 std::string FormatRecordText(const SimDataRecord& record, const std::vector<std::string>& names);
 std::string FormatRecordJson(const SimDataRecord& record, const std::vector<std::string>& names);
