@@ -3,6 +3,8 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
+
 
 #include "platform/collecting_child_process.h"
 
@@ -28,22 +30,36 @@ std::string QuoteArgument(const std::string& argument) {
     return quoted;
 }
 
-std::size_t ReadPipe(HANDLE pipe, char* buffer, std::size_t size) {
-    DWORD got = 0;
-    if (!ReadFile(pipe, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
-    return got;
+// Reads what the pipe has, looking in short steps so that the reader can be abandoned:
+// under Wine a pipe may stay open after the child it belonged to was terminated.
+std::size_t ReadPipe(HANDLE pipe, char* buffer, std::size_t size, const std::atomic<bool>& abandoned) {
+    while (!abandoned.load()) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return 0;  // ended
+        if (available == 0) {
+            Sleep(10);
+            continue;
+        }
+        DWORD got = 0;
+        const DWORD wanted = available < size ? available : static_cast<DWORD>(size);
+        if (!ReadFile(pipe, buffer, wanted, &got, nullptr)) return 0;
+        return got;
+    }
+    return 0;
 }
 
 class Win32ChildProcess final : public CollectingChildProcess {
 public:
     Win32ChildProcess(PROCESS_INFORMATION info, HANDLE outRead, HANDLE errRead)
         : m_info(info), m_outRead(outRead), m_errRead(errRead) {
-        StartReaders([outRead](char* b, std::size_t n) { return ReadPipe(outRead, b, n); },
-                     [errRead](char* b, std::size_t n) { return ReadPipe(errRead, b, n); });
+        StartReaders([this, outRead](char* b, std::size_t n) { return ReadPipe(outRead, b, n, m_abandoned); },
+                     [this, errRead](char* b, std::size_t n) { return ReadPipe(errRead, b, n, m_abandoned); });
     }
 
     ~Win32ChildProcess() override {
         if (!m_exitCode) Kill();
+        WaitForOutputEnd(2000);
+        m_abandoned.store(true);
         JoinReaders();
         CloseHandle(m_outRead);
         CloseHandle(m_errRead);
@@ -75,6 +91,7 @@ public:
     int Id() const override { return static_cast<int>(m_info.dwProcessId); }
 
 private:
+    std::atomic<bool> m_abandoned{false};
     PROCESS_INFORMATION m_info;
     HANDLE m_outRead;
     HANDLE m_errRead;
