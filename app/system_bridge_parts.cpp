@@ -1,4 +1,6 @@
 #include "app/bridge_parts.h"
+#include "autopilot/mcp_state.h"
+#include "autopilot/write_back.h"
 #include "net/client_count.h"
 #include "net/listener.h"
 #include "simdata/poll_cycle.h"
@@ -6,7 +8,7 @@
 
 void SystemBridgeParts::ResetSimData() { ::ResetSimData(); }
 
-void SystemBridgeParts::InitMcpRecords() {}
+void SystemBridgeParts::InitMcpRecords() { ::InitMcpRecords(); }
 
 bool SystemBridgeParts::StartSocketServe() { return ::StartSocketServe(m_sockets); }
 
@@ -14,7 +16,6 @@ int SystemBridgeParts::ClientCount() { return g_clientCount.load(); }
 
 bool SystemBridgeParts::PollSimulator() { return ::PollSimulator(); }
 
-// Nothing can be pending before the autopilot path exists: connected means done.
-bool SystemBridgeParts::WriteBackAutopilot() { return true; }
+bool SystemBridgeParts::WriteBackAutopilot() { return ::WriteBackAutopilot(); }
 
 void SystemBridgeParts::StopSocketServe() { ::StopSocketServe(m_sockets); }

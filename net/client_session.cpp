@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "autopilot/intake.h"
 #include "log/log_message.h"
 #include "net/client_count.h"
 #include "net/listener.h"
@@ -168,6 +169,7 @@ private:
             !ReceiveField(checkValue, sizeof checkValue).Complete(sizeof checkValue)) {
             return Next::kErrorEnd;
         }
+        AcceptMcpCommand(record, le::Load32(checkValue));  // a dropped record is not answered
         return Next::kNextCommand;
     }
 

@@ -1,0 +1,406 @@
+// The autopilot path: the check value, the intake's merge, the rounding rule and the
+// write-back's requests, in order, against the substitute's core.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "autopilot/check_value.h"
+#include "autopilot/intake.h"
+#include "autopilot/mcp_state.h"
+#include "autopilot/rounding.h"
+#include "autopilot/write_back.h"
+#include "fsuipc/cfsuipc.h"
+#include "fsuipc/session_globals.h"
+#include "tests/support/case_name.h"
+#include "tests/support/sim_partner.h"
+
+namespace {
+
+// A record as a client starts it: nothing commanded, nothing flagged.
+McpRecord IdleRecord() {
+    McpRecord record{};
+    record.tag.Write("VESK20");
+    for (LeF64* none : {&record.cmdAltitudeFt, &record.cmdVertSpeedFpm, &record.cmdSpeed,
+                        &record.cmdHeadingDeg, &record.reservedValue1}) {
+        none->Set(-1.0);
+    }
+    return record;
+}
+
+bool Accept(const McpRecord& record) {
+    return AcceptMcpCommand(McpBytes(record), McpCheckValue(McpBytes(record)));
+}
+
+std::array<std::uint8_t, 144> Bytes(const McpRecord& record) {
+    std::array<std::uint8_t, 144> bytes;
+    std::memcpy(bytes.data(), &record, bytes.size());
+    return bytes;
+}
+
+TEST(McpStateTest, IdleRecordIsWhatAClientStartsFrom) {
+    InitMcpRecords();
+    EXPECT_EQ(Bytes(g_mcpWrite), Bytes(IdleRecord()));
+    g_mcpWrite.n1Pct.Set(80.0);
+    g_mcpWrite.mach.Set(0.8);
+    g_mcpWrite.apMaster = 1;
+    g_mcpWrite.cmdSpeed.Set(250.0);
+    ResetMcpWrite();  // keeps n1Pct and mach
+    McpRecord expected = IdleRecord();
+    expected.n1Pct.Set(80.0);
+    expected.mach.Set(0.8);
+    EXPECT_EQ(Bytes(g_mcpWrite), Bytes(expected));
+}
+
+TEST(McpCheckValueTest, PublishedExample) {
+    McpRecord record = IdleRecord();
+    record.headingDeg.Set(90.0);
+    record.hdgHold = 1;
+    record.changeFlags.Set((1u << kMcpHeadingDeg) | (1u << kMcpHdgHold));
+    EXPECT_EQ(McpCheckValue(McpBytes(record)), 0x019899D2u);
+    EXPECT_EQ(McpCheckValue(McpBytes(IdleRecord())), 0x8C660BF7u);
+    EXPECT_EQ(McpCheckValue(std::array<std::uint8_t, 144>{}), 0x725C3305u);
+}
+
+TEST(McpCheckValueTest, CannotTellAByteFromItsNegation) {
+    std::array<std::uint8_t, 144> bytes{};
+    const auto at = [&](std::size_t index, std::uint8_t value) {
+        auto copy = bytes;
+        copy[index] = value;
+        return McpCheckValue(copy);
+    };
+    EXPECT_EQ(at(50, 0x01), at(50, 0xFF));
+    EXPECT_EQ(at(50, 0x7F), at(50, 0x81));
+    EXPECT_NE(at(50, 0x80), at(50, 0x00));  // 0x80 counts as 128
+    EXPECT_NE(at(50, 0x80), at(50, 0x7F));
+    EXPECT_NE(at(50, 0x01), at(51, 0x01));  // the place matters
+}
+
+class McpIntakeTest : public ::testing::Test {
+protected:
+    McpIntakeTest() { InitMcpRecords(); }
+};
+
+TEST_F(McpIntakeTest, WrongCheckValueDropsTheRecordSilently) {
+    McpRecord record = IdleRecord();
+    record.apMaster = 1;
+    record.changeFlags.Set(1);
+    const auto before = Bytes(g_mcpWrite);
+    EXPECT_FALSE(AcceptMcpCommand(McpBytes(record), McpCheckValue(McpBytes(record)) ^ 1u));
+    EXPECT_EQ(Bytes(g_mcpWrite), before);
+}
+
+TEST_F(McpIntakeTest, FlagsAccumulateValuesAreReplacedAndTagAndTailAreNotCopied) {
+    McpRecord first = IdleRecord();
+    first.changeFlags.Set(0x00000005);
+    first.headingDeg.Set(90.0);
+    first.cmdAltitudeFt.Set(10000.0);
+    std::memset(first.tag.chars, 0, 8);  // any tag is applied
+    ASSERT_TRUE(Accept(first));
+    McpRecord second = IdleRecord();
+    second.changeFlags.Set(0x00040000);
+    second.headingDeg.Set(0.0);
+    second.cmdAltitudeFt.Set(-1.0);
+    second.apMaster = 1;
+    std::memcpy(second.tag.chars, "XXXXXXXX", 8);
+    SetAll(second.reserved139, 0xEE);
+    ASSERT_TRUE(Accept(second));
+
+    EXPECT_EQ(g_mcpFlags.Get(), 0x00040005u);
+    EXPECT_EQ(g_mcpWrite.headingDeg.Get(), 0.0);
+    EXPECT_EQ(g_mcpWrite.cmdAltitudeFt.Get(), -1.0);  // no altitude command pending any more
+    EXPECT_EQ(g_mcpWrite.apMaster, 1);
+    EXPECT_EQ(std::memcmp(g_mcpWrite.tag.chars, "VESK20\0\0", 8), 0);
+    for (const std::uint8_t byte : g_mcpWrite.reserved139) EXPECT_EQ(byte, 0);
+}
+
+struct RoundingCase {
+    const char* name;
+    double value;
+    std::int32_t expected;
+};
+
+class RoundingTest : public ::testing::TestWithParam<RoundingCase> {};
+
+TEST_P(RoundingTest, SinglePrecisionHalvesUpNegativesTowardZero) {
+    EXPECT_EQ(RoundForFsuipc(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RoundingTest,
+    ::testing::Values(RoundingCase{"HalfUp", 2.5, 3}, RoundingCase{"Speed", 250.5, 251},
+                      RoundingCase{"BelowHalf", 250.4, 250}, RoundingCase{"Zero", 0.0, 0},
+                      RoundingCase{"NegativeTruncated", -12.7, -12},
+                      RoundingCase{"NegativeHalf", -12.5, -12},
+                      RoundingCase{"IndistinguishableNeighbour", 199753728.0, 199753729},
+                      RoundingCase{"LargestInt", 2147483520.0, 2147483521},
+                      RoundingCase{"Nan", std::numeric_limits<double>::quiet_NaN(), -2147483647},
+                      RoundingCase{"Infinity", std::numeric_limits<double>::infinity(), -2147483647},
+                      RoundingCase{"MinusInfinity", -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<std::int32_t>::min()},
+                      RoundingCase{"BeyondInt", 3e9, -2147483647},
+                      RoundingCase{"BeyondFloat", 1e300, -2147483647},
+                      RoundingCase{"BelowInt", -3e9, std::numeric_limits<std::int32_t>::min()}),
+    CaseName());
+
+TEST(RoundingTest, SingleConversionRoundsLikeIeeeBeyondTheFloatRange) {
+    EXPECT_EQ(ToSingle(1e300), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ToSingle(-1e300), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ToSingle(3.4028235e38), std::numeric_limits<float>::max());
+    EXPECT_TRUE(std::isnan(ToSingle(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(ToSingle(0.1), 0.1f);
+    EXPECT_EQ(TruncateToInt32(-2147483648.0f), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(TruncateToInt32(2147483648.0f), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(TruncateToInt32(-1.9f), -1);
+}
+
+// The write-back against the substitute's core, whose write log shows every request.
+class WriteBackTest : public ::testing::Test {
+protected:
+    struct Written {
+        std::uint32_t offset;
+        std::vector<std::uint8_t> bytes;
+        bool operator==(const Written&) const = default;
+        friend void PrintTo(const Written& written, std::ostream* out) {
+            *out << std::hex << "0x" << written.offset << ":";
+            for (const std::uint8_t byte : written.bytes) *out << " " << int{byte};
+        }
+    };
+
+    WriteBackTest() {
+        InitMcpRecords();
+        fake.AddWindow("UIPCMAIN");
+        fake.SetPartner(SimCorePartner(core));
+        g_fsuipc = &session;
+        g_fsuipcOpen = false;
+        EXPECT_TRUE(session.Open());
+        g_fsuipcOpen = true;
+        core.SetWriteObserver([this](std::uint32_t offset, std::span<const std::uint8_t> data) {
+            writes.push_back({offset, {data.begin(), data.end()}});
+        });
+    }
+    ~WriteBackTest() override { g_fsuipc = nullptr; }
+
+    static Written W32(std::uint32_t offset, std::int32_t value) {
+        std::vector<std::uint8_t> bytes(4);
+        le::Store32(bytes.data(), static_cast<std::uint32_t>(value));
+        return {offset, bytes};
+    }
+    static Written W16(std::uint32_t offset, std::int32_t value) {
+        std::vector<std::uint8_t> bytes(2);
+        le::Store16(bytes.data(), static_cast<std::uint16_t>(value & 0xFFFF));
+        return {offset, bytes};
+    }
+
+    // Accepts one record built by `set` and runs the write-back.
+    std::vector<Written> Run(const std::function<void(McpRecord&)>& set) {
+        McpRecord record = IdleRecord();
+        set(record);
+        EXPECT_TRUE(Accept(record));
+        writes.clear();
+        EXPECT_TRUE(WriteBackAutopilot());
+        return writes;
+    }
+
+    SimCore core;
+    FakeIpcTransport fake;
+    CFSUIPC session{fake};
+    std::vector<Written> writes;
+};
+
+void Flag(McpRecord& record, int bit) { record.changeFlags.Set(record.changeFlags.Get() | (1u << bit)); }
+
+TEST_F(WriteBackTest, NothingPendingSendsNothingAndClearsIdleBits) {
+    const int deliveries = fake.CallCount(FakeIpcTransport::Op::DeliverAreaMessage);
+    EXPECT_TRUE(Accept([] {
+        McpRecord r = IdleRecord();
+        r.changeFlags.Set((1u << 8) | (1u << 12) | (1u << 31));  // bits that select nothing
+        return r;
+    }()));
+    EXPECT_TRUE(WriteBackAutopilot());
+    EXPECT_EQ(fake.CallCount(FakeIpcTransport::Op::DeliverAreaMessage), deliveries);
+    EXPECT_EQ(g_mcpFlags.Get(), 0u);
+}
+
+TEST_F(WriteBackTest, EveryFlaggedItemInBitOrderThenTheOneShotCommands) {
+    const auto sent = Run([](McpRecord& r) {
+        for (int bit : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 14, 15, 16, 17, 18, 19, 20}) Flag(r, bit);
+        r.apMaster = 1;
+        r.atArm = 1;
+        r.fdOn = 1;
+        r.speedHold = 0;
+        r.n1Hold = 1;
+        r.machHold = 0;
+        r.altHold = 1;
+        r.vsHold = 1;
+        r.hdgHold = 1;
+        r.navHold = 0;
+        r.appHold = 1;
+        r.speedKt.Set(250.5);
+        r.n1Pct.Set(95.5);
+        r.mach.Set(0.78);
+        r.altitudeFt.Set(10049.0);
+        r.vertSpeedFpm.Set(1250.0);
+        r.headingDeg.Set(90.0);
+        r.courseDeg.Set(123.5);
+        r.cmdAltitudeFt.Set(10050.0);
+        r.cmdVertSpeedFpm.Set(-800.0);
+        r.cmdSpeed.Set(0.5);
+        r.cmdHeadingDeg.Set(0.0);
+    });
+    EXPECT_EQ(sent, (std::vector<Written>{
+                        W32(0x07BC, 1), W32(0x0810, 1), W16(0x2EE0, 1), W32(0x07DC, 0),
+                        W32(0x07F4, 1), W32(0x07E4, 0), W32(0x07D0, 1), W32(0x07EC, 1),
+                        W32(0x07C8, 1), W32(0x07C4, 0), W32(0x07FC, 1), W32(0x0800, 1),
+                        W16(0x07E2, 251), W16(0x07FA, 15647), W32(0x07E8, 51118),
+                        W32(0x07D4, 199753729), W16(0x07F2, 1300), W16(0x07CC, 16384),
+                        W16(0x0C4E, 124),
+                        // altitude: hold already written as 1; 10100 ft differs from 10000
+                        W32(0x07D4, 201751265),
+                        W16(0x07F2, -800),
+                        W32(0x07E4, 1), W32(0x07E8, 32768),
+                        W32(0x07C8, 1), W16(0x07CC, 0)}));
+    EXPECT_EQ(g_mcpFlags.Get(), 0u);
+    EXPECT_EQ(g_mcpWrite.cmdAltitudeFt.Get(), -1.0);
+    EXPECT_EQ(g_mcpWrite.n1Pct.Get(), 95.5);  // kept by the reset
+    EXPECT_EQ(g_mcpWrite.mach.Get(), 0.78);
+}
+
+struct OneShotCase {
+    const char* name;
+    std::function<void(McpRecord&)> set;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> writes;  // offset and value; 0x07xx2/E2/CC/F2 are 2 bytes
+};
+
+class WriteBackOneShotTest : public WriteBackTest, public ::testing::WithParamInterface<OneShotCase> {};
+
+TEST_P(WriteBackOneShotTest, WritesWhatTheCommandAsksAndNothingMore) {
+    std::vector<Written> expected;
+    for (const auto& [offset, value] : GetParam().writes) {
+        const bool twoBytes = offset == 0x07E2 || offset == 0x07CC || offset == 0x07F2 ||
+                              offset == 0x07FA || offset == 0x0C4E || offset == 0x2EE0;
+        expected.push_back(twoBytes ? W16(offset, value) : W32(offset, value));
+    }
+    EXPECT_EQ(Run(GetParam().set), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, WriteBackOneShotTest,
+    ::testing::Values(
+        OneShotCase{"SpeedAsMach", [](McpRecord& r) { r.cmdSpeed.Set(0.5); }, {{0x07E4, 1}, {0x07E8, 32768}}},
+        OneShotCase{"SpeedTwoIsKnots", [](McpRecord& r) { r.cmdSpeed.Set(2.0); }, {{0x07DC, 1}, {0x07E2, 2}}},
+        OneShotCase{"SpeedZeroIsKnots", [](McpRecord& r) { r.cmdSpeed.Set(0.0); }, {{0x07DC, 1}, {0x07E2, 0}}},
+        OneShotCase{"SpeedNanIsNone", [](McpRecord& r) { r.cmdSpeed.Set(std::nan("")); }, {}},
+        OneShotCase{"HeadingZero", [](McpRecord& r) { r.cmdHeadingDeg.Set(0.0); }, {{0x07C8, 1}, {0x07CC, 0}}},
+        OneShotCase{"HeadingFull", [](McpRecord& r) { r.cmdHeadingDeg.Set(360.0); }, {{0x07C8, 1}, {0x07CC, 0}}},
+        OneShotCase{"HeadingNone", [](McpRecord& r) { r.cmdHeadingDeg.Set(-1.0); }, {}},
+        OneShotCase{"AltitudeRoundingToNothing", [](McpRecord& r) { r.cmdAltitudeFt.Set(30.0); }, {{0x07D0, 1}}},
+        OneShotCase{"AltitudeAgreeingWithTheFlaggedOne",
+                    [](McpRecord& r) {
+                        Flag(r, kMcpAltitudeFt);
+                        Flag(r, kMcpAltHold);
+                        r.altHold = 1;
+                        r.altitudeFt.Set(10000.0);
+                        r.cmdAltitudeFt.Set(10000.0);
+                    },
+                    {{0x07D0, 1}, {0x07D4, 199753729}}},
+        OneShotCase{"AltitudeAfterHoldSwitchedOff",
+                    [](McpRecord& r) {
+                        Flag(r, kMcpAltHold);
+                        r.cmdAltitudeFt.Set(5000.0);
+                    },
+                    {{0x07D0, 0}, {0x07D0, 1}, {0x07D4, 99876865}}},
+        OneShotCase{"AltitudeNanIsPresent", [](McpRecord& r) { r.cmdAltitudeFt.Set(std::nan("")); },
+                    {{0x07D0, 1}, {0x07D4, 1997537}}},  // R(NaN) x 100 wraps to 100 feet
+        OneShotCase{"VerticalSpeedRoundingToNothing",
+                    [](McpRecord& r) { r.cmdVertSpeedFpm.Set(49.0); }, {}},
+        OneShotCase{"VerticalSpeedNegativeSmall", [](McpRecord& r) { r.cmdVertSpeedFpm.Set(-99.0); }, {}},
+        OneShotCase{"VerticalSpeedAgreeingWithTheFlaggedOne",
+                    [](McpRecord& r) {
+                        Flag(r, kMcpVertSpeedFpm);
+                        r.vertSpeedFpm.Set(1500.0);
+                        r.cmdVertSpeedFpm.Set(1500.0);
+                    },
+                    {{0x07F2, 1500}}},
+        OneShotCase{"VerticalSpeedNegativeFlagged",
+                    [](McpRecord& r) {
+                        Flag(r, kMcpVertSpeedFpm);
+                        r.vertSpeedFpm.Set(-1270.0);
+                    },
+                    {{0x07F2, -1200}}},
+        OneShotCase{"HugeValuesWrapInsteadOfMisbehaving",
+                    [](McpRecord& r) {
+                        Flag(r, kMcpSpeedKt);
+                        Flag(r, kMcpAltitudeFt);
+                        r.speedKt.Set(1e308);
+                        r.altitudeFt.Set(-std::numeric_limits<double>::infinity());
+                    },
+                    {{0x07E2, 1}, {0x07D4, 0}}}),
+    CaseName());
+
+TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
+    McpRecord first = IdleRecord();
+    Flag(first, kMcpApMaster);
+    first.apMaster = 1;
+    first.cmdHeadingDeg.Set(90.0);
+    ASSERT_TRUE(Accept(first));
+    const auto pending = Bytes(g_mcpWrite);
+
+    fake.SetPartner(nullptr);  // FSUIPC stops answering
+    EXPECT_FALSE(WriteBackAutopilot());
+    EXPECT_FALSE(g_fsuipcOpen);
+    EXPECT_FALSE(session.IsOpen());
+    EXPECT_EQ(Bytes(g_mcpWrite), pending);
+
+    // A record arriving meanwhile adds its flag; the next run writes both.
+    McpRecord second = first;
+    second.changeFlags.Set(1u << kMcpFdOn);
+    second.fdOn = 1;
+    ASSERT_TRUE(Accept(second));
+    fake.SetPartner(SimCorePartner(core));
+    writes.clear();
+    EXPECT_TRUE(WriteBackAutopilot());  // opens the session again itself: the handshake first
+    EXPECT_EQ(writes, (std::vector<Written>{W16(0x330A, 1004), W32(0x07BC, 1), W16(0x2EE0, 1),
+                                            W32(0x07C8, 1), W16(0x07CC, 16384)}));
+}
+
+TEST_F(WriteBackTest, WithoutASessionOrWhenOpeningFailsNothingChanges) {
+    McpRecord record = IdleRecord();
+    Flag(record, kMcpApMaster);
+    ASSERT_TRUE(Accept(record));
+    const auto pending = Bytes(g_mcpWrite);
+    g_fsuipc = nullptr;
+    EXPECT_FALSE(WriteBackAutopilot());
+    g_fsuipc = &session;
+    session.Close();
+    g_fsuipcOpen = false;
+    fake.RemoveWindow("UIPCMAIN");
+    EXPECT_FALSE(WriteBackAutopilot());
+    EXPECT_EQ(Bytes(g_mcpWrite), pending);
+}
+
+// Sessions merge while the window's thread writes back: every merge is written whole,
+// once. Run under the thread sanitizer too.
+TEST_F(WriteBackTest, MergesAndWriteBacksTakeTurns) {
+    constexpr int kRecords = 300;
+    std::vector<std::thread> sessions;
+    for (int s = 0; s < 3; ++s) {
+        sessions.emplace_back([s] {
+            for (int i = 0; i < kRecords; ++i) {
+                McpRecord record = IdleRecord();
+                record.changeFlags.Set(1u << kMcpCourseDeg);
+                record.courseDeg.Set(s * 1000 + i);
+                Accept(record);
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(WriteBackAutopilot());
+    for (std::thread& client : sessions) client.join();
+    EXPECT_TRUE(WriteBackAutopilot());
+    EXPECT_EQ(g_mcpFlags.Get(), 0u);
+    for (const Written& written : writes) EXPECT_EQ(written.offset, 0x0C4Eu);
+}
+
+}  // namespace
