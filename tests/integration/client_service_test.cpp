@@ -8,11 +8,14 @@
 #include <cstring>
 #include <thread>
 
+#include "autopilot/check_value.h"
+#include "autopilot/mcp_state.h"
 #include "net/client_count.h"
 #include "net/listener.h"
 #include "net/stored_blobs.h"
 #include "platform/little_endian.h"
 #include "simdata/sim_data.h"
+#include "tools/vesk-client/autopilot_fields.h"
 #include "tools/vesk-client/vesk_connection.h"
 
 namespace {
@@ -235,6 +238,26 @@ TEST_F(ClientServiceTest, CommandsAreReadWholeHoweverTheyArrive) {
     // An autopilot record with its check value is taken as a whole; the next command follows.
     ASSERT_TRUE(client->Send(Join({Text("sMCPDATA20"), Bytes(144, 0), Le32(0), Text("vFMCDATA20")})));
     EXPECT_TRUE(client->ReceiveExactly(8, kTimeoutMs));
+}
+
+TEST_F(ClientServiceTest, AutopilotRecordsAreCheckedThenMerged) {
+    InitMcpRecords();
+    McpRecord record = IdleMcpRecord();
+    ASSERT_TRUE(SetMcpField("apMaster=1", &record));
+    const std::uint32_t check = McpCheckValue(McpBytes(record));
+    auto client = Connect();
+    ASSERT_TRUE(client->SendMcpRecord(McpBytes(record), check ^ 0x80000000u));
+    EXPECT_TRUE(client->PeekFmcData(kTimeoutMs));  // dropped silently; the session goes on
+    {
+        std::lock_guard<std::mutex> hold(g_mcpLock);
+        EXPECT_EQ(g_mcpFlags.Get(), 0u);
+        EXPECT_EQ(g_mcpWrite.apMaster, 0);
+    }
+    ASSERT_TRUE(client->SendMcpRecord(McpBytes(record), check));
+    EXPECT_TRUE(client->PeekFmcData(kTimeoutMs));
+    std::lock_guard<std::mutex> hold(g_mcpLock);
+    EXPECT_EQ(g_mcpFlags.Get(), 1u);
+    EXPECT_EQ(g_mcpWrite.apMaster, 1);
 }
 
 TEST_F(ClientServiceTest, UnknownAndMiscasedCommandsAreIgnored) {

@@ -16,19 +16,11 @@
 #include "fsuipc/session_globals.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sim_partner.h"
+#include "tools/vesk-client/autopilot_fields.h"
 
 namespace {
 
-// A record as a client starts it: nothing commanded, nothing flagged.
-McpRecord IdleRecord() {
-    McpRecord record{};
-    record.tag.Write("VESK20");
-    for (LeF64* none : {&record.cmdAltitudeFt, &record.cmdVertSpeedFpm, &record.cmdSpeed,
-                        &record.cmdHeadingDeg, &record.reservedValue1}) {
-        none->Set(-1.0);
-    }
-    return record;
-}
+McpRecord IdleRecord() { return IdleMcpRecord(); }
 
 bool Accept(const McpRecord& record) {
     return AcceptMcpCommand(McpBytes(record), McpCheckValue(McpBytes(record)));
@@ -52,6 +44,24 @@ TEST(McpStateTest, IdleRecordIsWhatAClientStartsFrom) {
     expected.n1Pct.Set(80.0);
     expected.mach.Set(0.8);
     EXPECT_EQ(Bytes(g_mcpWrite), Bytes(expected));
+}
+
+TEST(McpFieldsTest, ClientsSetFieldsByNameWithTheirFlags) {
+    McpRecord record = IdleRecord();
+    EXPECT_TRUE(SetMcpField("headingDeg=270.5", &record));
+    EXPECT_TRUE(SetMcpField("apMaster=1", &record));
+    EXPECT_TRUE(SetMcpField("cmdAltitudeFt=12000", &record));
+    EXPECT_TRUE(SetMcpField("changeFlags=0x100", &record));
+    EXPECT_TRUE(SetMcpField("cmdSpeed=nan", &record));
+    EXPECT_EQ(record.headingDeg.Get(), 270.5);
+    EXPECT_EQ(record.apMaster, 1);
+    EXPECT_EQ(record.cmdAltitudeFt.Get(), 12000.0);
+    EXPECT_TRUE(std::isnan(record.cmdSpeed.Get()));
+    EXPECT_EQ(record.changeFlags.Get(), (1u << kMcpHeadingDeg) | (1u << kMcpApMaster) | 0x100u);
+    for (const char* bad : {"noSuchField=1", "tag=1", "reserved139=1", "apMaster=256", "speedKt=fast",
+                            "speedKt", "headingDeg=1x"}) {
+        EXPECT_FALSE(SetMcpField(bad, &record)) << bad;
+    }
 }
 
 TEST(McpCheckValueTest, PublishedExample) {

@@ -7,7 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include "autopilot/check_value.h"
 #include "net/ipv4_address.h"
+#include "tools/vesk-client/autopilot_fields.h"
 #include "platform/little_endian.h"
 #include "tools/common/hex_bytes.h"
 #include "tools/vesk-client/record_printer.h"
@@ -26,6 +28,9 @@ constexpr const char* kUsage =
     "  fmc put HEX [TAG]          store an FMC data blob given in hex, with a 32-bit tag\n"
     "  fmc put-file FILE [TAG]    store a file as the FMC data blob\n"
     "  plan put-file FILE [TAG]   store a file as the flight plan\n"
+    "  autopilot NAME=VALUE...    send an autopilot record: switches (apMaster=1) and values\n"
+    "                             (headingDeg=270) set their change flag; one-shot commands\n"
+    "                             (cmdAltitudeFt=12000) need none; changeFlags=N adds bits\n"
     "  raw COMMAND [--hex PAYLOAD] [--read N]\n"
     "                             send a 10-character command (and payload); print N answer bytes\n";
 
@@ -104,6 +109,7 @@ public:
         if (words[0] == "fmc" && words[1] == "get") return FmcGet();
         if (words[0] == "fmc" && words[1] == "peek") return FmcPeek();
         if (words[0] == "raw") return Raw();
+        if (words[0] == "autopilot") return Autopilot();
         return Store();
     }
 
@@ -156,6 +162,19 @@ private:
         return 0;
     }
 
+    int Autopilot() {
+        McpRecord record = IdleMcpRecord();
+        for (std::size_t i = 1; i < m_options.words.size(); ++i) {
+            if (!SetMcpField(m_options.words[i], &record)) return Fail("cannot set " + m_options.words[i]);
+        }
+        if (!m_connection.SendMcpRecord(McpBytes(record), McpCheckValue(McpBytes(record)))) {
+            return Fail("send failed");
+        }
+        // The bridge answers nothing; asking for something makes sure the record was taken.
+        if (!m_connection.PeekFmcData(kAnswerTimeoutMs)) return Fail("the bridge closed the connection");
+        return 0;
+    }
+
     int Store() {
         const auto& words = m_options.words;
         const bool fromHex = words[1] == "put";
@@ -177,6 +196,7 @@ private:
 };
 
 bool IsKnownCommand(const std::vector<std::string>& w) {
+    if (!w.empty() && w[0] == "autopilot") return w.size() >= 2;
     if (w.size() == 1) return w[0] == "record";
     if (w.size() == 2) return (w[0] == "fmc" && (w[1] == "get" || w[1] == "peek")) || (w[0] == "raw" && w[1].size() == 10);
     if (w.size() == 3 || w.size() == 4) {
