@@ -6,9 +6,10 @@ namespace {
 
 TEST(SimOptionsTest, EveryOptionTakesEffect) {
     const ParsedSimOptions parsed = ParseSimOptions(
-        {"--static", "--image", "a.img", "--log-writes", "w.log", "--class", "FS98MAIN"});
+        {"--static", "--image", "a.img", "--log-writes", "w.log", "--class", "FS98MAIN", "--stamp"});
     ASSERT_EQ(parsed.error, "");
     EXPECT_TRUE(parsed.options.staticMode);
+    EXPECT_TRUE(parsed.options.stamp);
     EXPECT_EQ(parsed.options.imagePath, "a.img");
     EXPECT_EQ(parsed.options.writeLogPath, "w.log");
     EXPECT_EQ(parsed.options.className, "FS98MAIN");
@@ -18,6 +19,7 @@ TEST(SimOptionsTest, DefaultsServeUipcmainWithTheFlightModel) {
     const ParsedSimOptions parsed = ParseSimOptions({});
     EXPECT_EQ(parsed.error, "");
     EXPECT_FALSE(parsed.options.staticMode);
+    EXPECT_FALSE(parsed.options.stamp);
     EXPECT_EQ(parsed.options.className, "UIPCMAIN");
 }
 

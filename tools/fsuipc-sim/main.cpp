@@ -1,5 +1,7 @@
 // fsuipc-sim: plays FSUIPC's part of the interface over a 64 KiB offset space, so that
 // the bridge and its tools run without a simulator. Prints "ready" once reachable.
+#include <bit>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,12 +9,15 @@
 #include <vector>
 
 #include "platform/ipc_server.h"
+#include "platform/little_endian.h"
 #include "platform/stop_signal.h"
 #include "tools/fsuipc-sim/offset_image.h"
 #include "tools/fsuipc-sim/sim_core.h"
 #include "tools/fsuipc-sim/sim_options.h"
 
 namespace {
+
+constexpr std::uint32_t kStampOffset = 0x34B0;
 
 bool LoadImage(const std::string& path, SimCore* core) {
     std::ifstream file(path, std::ios::binary);
@@ -29,6 +34,14 @@ bool LoadImage(const std::string& path, SimCore* core) {
     }
     for (const OffsetImageLine& line : image.lines) core->Poke(line.offset, line.bytes);
     return true;
+}
+
+// The monotonic clock, shared by every process of the machine, as seconds in a double.
+void StampClock(SimCore& core) {
+    const std::chrono::duration<double> now = std::chrono::steady_clock::now().time_since_epoch();
+    std::uint8_t bytes[8];
+    le::Store64(bytes, std::bit_cast<std::uint64_t>(now.count()));
+    core.Poke(kStampOffset, bytes);
 }
 
 struct FileCloser {
@@ -65,7 +78,11 @@ int main(int argc, char** argv) {
 
     std::string error;
     const std::unique_ptr<IpcServer> server = OpenIpcServer(
-        options.className, [&core](std::span<std::uint8_t> area) { return core.CarryOut(area); },
+        options.className,
+        [&core, &options](std::span<std::uint8_t> area) {
+            if (options.stamp) StampClock(core);
+            return core.CarryOut(area);
+        },
         &error);
     if (!server) {
         std::fprintf(stderr, "fsuipc-sim: %s\n", error.c_str());

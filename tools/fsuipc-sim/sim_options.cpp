@@ -5,8 +5,8 @@ ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::string* value = nullptr;
-        if (argument == "--static") {
-            parsed.options.staticMode = true;
+        if (argument == "--static" || argument == "--stamp") {
+            (argument == "--static" ? parsed.options.staticMode : parsed.options.stamp) = true;
             continue;
         }
         if (argument == "--image") value = &parsed.options.imagePath;

@@ -9,6 +9,10 @@ struct SimOptions {
     std::string imagePath;       // --image FILE: initial offsets
     std::string writeLogPath;    // --log-writes FILE: every write carried out, appended
     std::string className = "UIPCMAIN";  // --class NAME
+    // --stamp: before every exchange, the monotonic clock in seconds (a double) goes to
+    // 0x34B0, which the bridge copies unchanged into the record's pressureAltitude, so
+    // that a client on the same machine can tell each record's age.
+    bool stamp = false;
 };
 
 struct ParsedSimOptions {
@@ -19,4 +23,4 @@ struct ParsedSimOptions {
 ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments);
 
 inline constexpr const char* kSimUsage =
-    "usage: fsuipc-sim [--static] [--image FILE] [--log-writes FILE] [--class NAME]\n";
+    "usage: fsuipc-sim [--static] [--image FILE] [--log-writes FILE] [--class NAME] [--stamp]\n";

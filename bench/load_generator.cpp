@@ -1,0 +1,171 @@
+// N clients asking "rSIMDATA30" continuously against the bridge and a stamping
+// fsuipc-sim, both real processes. The substitute writes its monotonic clock into
+// 0x34B0 on every exchange, and the bridge copies it unchanged into the record's
+// pressureAltitude; so every client tells the records apart and measures their age.
+// Per N: the share of published records each client received (the worst client), the
+// records' age when they arrive, and the bridge's CPU share and resident memory.
+// FSV_LOAD_SECONDS sets the measuring time (default 10 s per N).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "platform/process_usage.h"
+#include "platform/socket_api.h"
+#include "tools/vesk-client/vesk_connection.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::uint32_t kLoopback = 0x7F000001;
+constexpr int kWorkers = 4;
+
+double NowSeconds() {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+struct ClientLog {
+    std::vector<double> stamps;     // distinct records received, in order
+    std::vector<double> agesMs;
+};
+
+std::string Program(const std::string& name) {
+    return ThisExecutableDirectory() + "/" + ExecutableFileName(name);
+}
+
+void BM_Clients(benchmark::State& state) {
+    const auto clients = static_cast<int>(state.range(0));
+    const char* configured = std::getenv("FSV_LOAD_SECONDS");
+    const double seconds = configured != nullptr ? std::atof(configured) : 10.0;
+
+    const auto directory = std::filesystem::temp_directory_path() /
+                           ("fsv-load-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directory(directory);
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    SetProcessEnvironment("FSUIPC_IPC_DIR", directory.string());
+    std::string error;
+    auto sim = ChildProcess::Start({Program("fsuipc-sim"), {"--static", "--stamp"}, {}}, &error);
+    std::string line;
+    if (!sim || !sim->ReadLine(&line, 10000) || line != "ready") {
+        state.SkipWithError("fsuipc-sim did not start");
+        return;
+    }
+    auto bridge = ChildProcess::Start({Program("FSUIPCtoVesk"), {}, {}}, &error);
+    while (bridge && bridge->ReadLine(&line, 10000) && line.find("FSUIPC connected") == std::string::npos) {
+    }
+    if (!bridge || line.find("FSUIPC connected") == std::string::npos) {
+        state.SkipWithError("the bridge did not connect");
+        return;
+    }
+
+    auto sockets = MakeSystemSocketApi();
+    int socketError = 0;
+    sockets->Startup(&socketError);
+    std::vector<ClientLog> logs(static_cast<std::size_t>(clients));
+    std::atomic<bool> measuring{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> connected{0};
+    // A few threads, each serving its share of the connections in turn: asking on all of
+    // them, then taking the answers as they come, so that the generator's own threads do
+    // not crowd the machine the bridge runs on.
+    const int workers = std::min(clients, kWorkers);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w] {
+            std::vector<std::unique_ptr<VeskConnection>> mine;
+            std::vector<std::size_t> indexes;
+            for (int i = w; i < clients; i += workers) {
+                mine.push_back(std::make_unique<VeskConnection>(*sockets));
+                if (!mine.back()->Connect(kLoopback, 5193, 10000)) return;
+                indexes.push_back(static_cast<std::size_t>(i));
+                ++connected;
+            }
+            std::vector<double> last(mine.size(), 0.0);
+            while (!stop.load()) {
+                for (auto& client : mine) {
+                    if (!client->SendText("rSIMDATA30")) return;
+                }
+                for (std::size_t k = 0; k < mine.size(); ++k) {
+                    const auto bytes = mine[k]->ReceiveExactly(2280, 10000);
+                    if (!bytes) return;
+                    SimDataRecord record;
+                    std::memcpy(&record, bytes->data(), sizeof record);
+                    const double stamp = record.pressureAltitude.Get();
+                    const double now = NowSeconds();
+                    ClientLog& log = logs[indexes[k]];
+                    if (stamp != last[k] && measuring.load()) {
+                        log.stamps.push_back(stamp);
+                        log.agesMs.push_back((now - stamp) * 1000.0);
+                    }
+                    last[k] = stamp;
+                }
+            }
+        });
+    }
+    while (connected.load() < clients) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
+
+    for (auto _ : state) {
+        const auto before = ReadProcessUsage(bridge->Id());
+        const auto started = Clock::now();
+        measuring = true;
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        measuring = false;
+        const double ran = std::chrono::duration<double>(Clock::now() - started).count();
+        const auto after = ReadProcessUsage(bridge->Id());
+        if (before && after) {
+            state.counters["bridge_cpu_pct"] = (after->cpuSeconds - before->cpuSeconds) / ran * 100.0;
+            state.counters["bridge_rss_MB"] = static_cast<double>(after->residentBytes) / (1024.0 * 1024.0);
+            state.counters["bridge_threads"] = after->threads;
+        }
+        state.counters["seconds"] = ran;
+    }
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    bridge->Terminate();
+    bridge->WaitForExit(10000);
+    sim->Terminate();
+    sim->WaitForExit(10000);
+    sockets->Cleanup();
+    std::filesystem::remove_all(directory);
+
+    // Every record any client saw was published; the union is the published count.
+    std::set<double> published;
+    std::vector<double> ages;
+    double worstShare = 1.0;
+    for (const ClientLog& log : logs) {
+        published.insert(log.stamps.begin(), log.stamps.end());
+        ages.insert(ages.end(), log.agesMs.begin(), log.agesMs.end());
+    }
+    for (const ClientLog& log : logs) {
+        if (!published.empty()) {
+            worstShare = std::min(worstShare, static_cast<double>(log.stamps.size()) /
+                                                  static_cast<double>(published.size()));
+        }
+    }
+    std::sort(ages.begin(), ages.end());
+    const auto at = [&](double q) {
+        return ages.empty() ? 0.0 : ages[static_cast<std::size_t>(q * static_cast<double>(ages.size() - 1))];
+    };
+    state.counters["published"] = static_cast<double>(published.size());
+    state.counters["worst_client_pct"] = worstShare * 100.0;
+    state.counters["age_p50_ms"] = at(0.50);
+    state.counters["age_p99_ms"] = at(0.99);
+    state.counters["age_max_ms"] = ages.empty() ? 0.0 : ages.back();
+}
+BENCHMARK(BM_Clients)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
