@@ -18,8 +18,9 @@ std::int32_t TruncateToInt32(float value) {
     return static_cast<std::int32_t>(value);
 }
 
-std::int32_t RoundForFsuipc(double value) {
-    const float x = ToSingle(value);
+std::int32_t RoundForFsuipc(double value) { return RoundSingleForFsuipc(ToSingle(value)); }
+
+std::int32_t RoundSingleForFsuipc(float x) {
     const std::int32_t t = TruncateToInt32(x);
     const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) + 1u);  // wraps
     const float below = static_cast<float>(t);

@@ -16,4 +16,8 @@ float ToSingle(double value);
 // outside the 32-bit range.
 std::int32_t TruncateToInt32(float value);
 
+// R(x) of a double: the double goes to single precision first.
 std::int32_t RoundForFsuipc(double value);
+
+// R(x) of a value that is single precision already (a quotient formed in single).
+std::int32_t RoundSingleForFsuipc(float value);

@@ -57,7 +57,7 @@ public:
             if (m_altitudeHold != 1) Write32(0x07D0, 1);
             const std::int32_t wanted = HundredsOfFeet(v);
             const double writtenFeet = static_cast<double>(m_writtenAltitude) / 65536.0 * 3.28084;
-            const std::int32_t written = Times100(RoundForFsuipc(ToSingle(writtenFeet) / 100.0f));
+            const std::int32_t written = Times100(RoundSingleForFsuipc(ToSingle(writtenFeet) / 100.0f));
             if (wanted != written) Write32(0x07D4, AltitudeWord(wanted));
         }
         if (const double v = w.cmdVertSpeedFpm.Get(); v != -1.0) {
@@ -92,7 +92,7 @@ private:
 
     // Feet rounded to whole hundreds, in single precision: R(float(v) / 100) x 100.
     static std::int32_t HundredsOfFeet(double feet) {
-        return Times100(RoundForFsuipc(ToSingle(feet) / 100.0f));
+        return Times100(RoundSingleForFsuipc(ToSingle(feet) / 100.0f));
     }
 
     // Metres x 65536 for an altitude in feet.
@@ -102,7 +102,7 @@ private:
 
     // Whole hundreds of feet per minute, as a signed 16-bit number times 100, low 16 bits.
     static std::uint16_t VerticalSpeedWord(double feetPerMinute) {
-        const auto hundreds = static_cast<std::int16_t>(Low16(RoundForFsuipc(ToSingle(feetPerMinute) / 100.0f)));
+        const auto hundreds = static_cast<std::int16_t>(Low16(RoundSingleForFsuipc(ToSingle(feetPerMinute) / 100.0f)));
         return Low16(static_cast<std::int32_t>(hundreds) * 100);
     }
 

@@ -13,6 +13,10 @@ endif()
 if(NOT FSV_SANITIZE STREQUAL "")
   add_compile_definitions(FSV_SANITIZED=1)
 endif()
+if(FSV_FUZZ)
+  # Coverage for the fuzzers in everything they reach.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # The record's arithmetic must give the same bits on every build: no fused or reordered
 # floating-point operations, no fast-math, no host-specific instructions.

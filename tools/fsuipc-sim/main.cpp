@@ -11,6 +11,7 @@
 #include "platform/ipc_server.h"
 #include "platform/little_endian.h"
 #include "platform/stop_signal.h"
+#include "tools/fsuipc-sim/flight_model.h"
 #include "tools/fsuipc-sim/offset_image.h"
 #include "tools/fsuipc-sim/sim_core.h"
 #include "tools/fsuipc-sim/sim_options.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     const SimOptions& options = parsed.options;
 
     SimCore core;
+    FlightModel flight;
+    if (!options.staticMode) flight.Start(core);  // an image may still set offsets after it
     if (!options.imagePath.empty() && !LoadImage(options.imagePath, &core)) return 2;
 
     std::unique_ptr<std::FILE, FileCloser> writeLog;
@@ -91,6 +94,18 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    while (!StopWasRequested()) server->ServeFor(50);
+    // The flight model steps at 50 Hz between the exchanges.
+    using Clock = std::chrono::steady_clock;
+    auto lastStep = Clock::now();
+    while (!StopWasRequested()) {
+        server->ServeFor(options.staticMode ? 50 : 5);
+        if (options.staticMode) continue;
+        const auto now = Clock::now();
+        const std::chrono::duration<double> elapsed = now - lastStep;
+        if (elapsed.count() >= 0.02) {
+            flight.Step(core, elapsed.count());
+            lastStep = now;
+        }
+    }
     return 0;
 }

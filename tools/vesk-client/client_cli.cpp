@@ -12,6 +12,7 @@
 #include "tools/vesk-client/autopilot_fields.h"
 #include "platform/little_endian.h"
 #include "tools/common/hex_bytes.h"
+#include "tools/vesk-client/record_panel.h"
 #include "tools/vesk-client/record_printer.h"
 #include "tools/vesk-client/vesk_connection.h"
 
@@ -22,7 +23,8 @@ constexpr int kConnectTimeoutMs = 3000;
 
 constexpr const char* kUsage =
     "usage: vesk-client [--host ADDRESS] [--port N] COMMAND\n"
-    "  record [--json] [--watch] [--field NAME]...  fetch the record, print it by field name\n"
+    "  record [--json] [--watch] [--field NAME]...  fetch the record, print it by field name;\n"
+    "                             --watch alone shows a live panel of the main values\n"
     "  fmc get                    the stored FMC data blob: length, bytes (hex), tag\n"
     "  fmc peek                   its first 8 bytes (hex)\n"
     "  fmc put HEX [TAG]          store an FMC data blob given in hex, with a 32-bit tag\n"
@@ -127,8 +129,12 @@ private:
             const auto record = m_connection.FetchRecord(kAnswerTimeoutMs);
             if (!record) return Fail("no record");
             if (m_options.watch) m_out << "\x1b[H\x1b[2J";  // redraw in place
-            m_out << (m_options.json ? FormatRecordJson(*record, m_options.fields)
-                                     : FormatRecordText(*record, m_options.fields));
+            if (m_options.watch && !m_options.json && m_options.fields.empty()) {
+                m_out << FormatRecordPanel(*record);
+            } else {
+                m_out << (m_options.json ? FormatRecordJson(*record, m_options.fields)
+                                         : FormatRecordText(*record, m_options.fields));
+            }
             m_out.flush();
             if (m_options.watch) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         } while (m_options.watch && keepWatching());

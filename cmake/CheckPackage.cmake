@@ -1,0 +1,12 @@
+# Checks that the release package lists every file it must hold: cmake -DPACKAGE=... -P.
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${PACKAGE} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot read ${PACKAGE}")
+endif()
+foreach(expected FSUIPCtoVesk.exe fsuipc-tool.exe vesk-client.exe fsuipc-sim.exe user-guide.txt protocol.txt)
+  string(FIND "${listing}" "${expected}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "${PACKAGE} lacks ${expected}:\n${listing}")
+  endif()
+endforeach()
+message(STATUS "${PACKAGE} holds every file")

@@ -1,0 +1,42 @@
+// A SocketApi whose one connection delivers a scripted byte stream, in pieces of
+// scripted sizes, and swallows whatever is sent. For feeding a client session without
+// a network (fuzzing).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/socket_api.h"
+
+class ScriptedSocketApi final : public SocketApi {
+public:
+    // `incoming` arrives in pieces whose sizes cycle through `pieceSizes` (each at least
+    // 1); after it the peer has closed.
+    ScriptedSocketApi(std::span<const std::uint8_t> incoming, std::vector<std::size_t> pieceSizes);
+
+    std::size_t BytesSent() const { return m_sent; }
+
+    bool Startup(int*) override { return true; }
+    void Cleanup() override {}
+    SocketHandle OpenTcpSocket() override { return kNoSocket; }
+    bool BindSocket(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
+    bool ListenOn(SocketHandle, int) override { return false; }
+    SocketHandle AcceptConnection(SocketHandle) override { return kNoSocket; }
+    bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
+    std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override;
+    std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) override;
+    bool WaitReadable(SocketHandle, int) override { return true; }
+    void ShutdownReceiving(SocketHandle) override {}
+    void ShutdownConnection(SocketHandle) override {}
+    void CloseSocket(SocketHandle) override {}
+    int LastSocketError() override { return 0; }
+    bool IsTryAgain(int) override { return false; }
+    std::string ErrorText(int) override { return "scripted"; }
+
+private:
+    std::span<const std::uint8_t> m_incoming;
+    std::vector<std::size_t> m_pieceSizes;
+    std::size_t m_nextPiece = 0;
+    std::size_t m_sent = 0;
+};

@@ -1,0 +1,340 @@
+#include "tools/fsuipc-sim/flight_model.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/little_endian.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFeetPerMetre = 3.28084;
+constexpr double kKnotsPerMetrePerSecond = 1.943844;
+constexpr double kMagneticVariationDeg = -1.0;
+constexpr double kStandardRateDegPerSec = 3.0;
+constexpr double kDefaultClimbFpm = 1500.0;
+constexpr double kGallonsPerPound = 1.0 / 6.7;
+constexpr double kTankCapacityGallons[9] = {3000, 0, 0, 1500, 1500, 300, 300, 0, 0};
+
+// A VOR/DME that NAV1 is tuned to, an NDB for ADF1, as degrees.
+constexpr double kVorLatitude = 52.55;
+constexpr double kVorLongitude = 4.85;
+constexpr double kNdbLatitude = 52.33;
+constexpr double kNdbLongitude = 4.75;
+
+double Radians(double degrees) { return degrees * kPi / 180.0; }
+double Degrees(double radians) { return radians * 180.0 / kPi; }
+
+double Wrap360(double degrees) {
+    degrees = std::fmod(degrees, 360.0);
+    return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+// The shortest signed turn from `from` to `to`, -180 to 180.
+double TurnBetween(double from, double to) {
+    double turn = Wrap360(to - from);
+    return turn > 180.0 ? turn - 360.0 : turn;
+}
+
+// The standard atmosphere at `feet`: temperature ratio, pressure ratio.
+struct Atmosphere {
+    double theta;
+    double delta;
+};
+
+Atmosphere StandardAtmosphere(double feet) {
+    const double troposphere = std::min(feet, 36089.0);
+    const double theta = 1.0 - 6.8756e-6 * troposphere;
+    double delta = std::pow(theta, 5.2559);
+    if (feet > 36089.0) delta *= std::exp(-(feet - 36089.0) / 20806.0);
+    return {theta, delta};
+}
+
+// Distance (nautical miles) and true bearing (degrees) between two points.
+void DistanceAndBearing(double fromLat, double fromLon, double toLat, double toLon, double* nm,
+                        double* bearing) {
+    const double northNm = (toLat - fromLat) * 60.0;
+    const double eastNm = (toLon - fromLon) * 60.0 * std::cos(Radians((fromLat + toLat) / 2.0));
+    *nm = std::sqrt(northNm * northNm + eastNm * eastNm);
+    *bearing = Wrap360(Degrees(std::atan2(eastNm, northNm)));
+}
+
+// Writers in FSUIPC's byte order.
+void Put(SimCore& core, std::uint32_t offset, std::int64_t value, std::size_t size) {
+    std::uint8_t bytes[8];
+    le::Store64(bytes, static_cast<std::uint64_t>(value));
+    core.Poke(offset, std::span<const std::uint8_t>(bytes, size));
+}
+void Put8(SimCore& core, std::uint32_t offset, std::int64_t value) { Put(core, offset, value, 1); }
+void Put16(SimCore& core, std::uint32_t offset, std::int64_t value) { Put(core, offset, value, 2); }
+void Put32(SimCore& core, std::uint32_t offset, std::int64_t value) { Put(core, offset, value, 4); }
+void Put64(SimCore& core, std::uint32_t offset, std::int64_t value) { Put(core, offset, value, 8); }
+void PutDouble(SimCore& core, std::uint32_t offset, double value) {
+    Put(core, offset, static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(value)), 8);
+}
+void PutFloat(SimCore& core, std::uint32_t offset, float value) {
+    Put(core, offset, std::bit_cast<std::uint32_t>(value), 4);
+}
+void PutText(SimCore& core, std::uint32_t offset, const char* text, std::size_t size) {
+    std::uint8_t bytes[8] = {};
+    std::memcpy(bytes, text, std::min(std::strlen(text), size));
+    core.Poke(offset, std::span<const std::uint8_t>(bytes, size));
+}
+
+std::int64_t Round(double value) { return std::llround(value); }
+
+// Readers of what clients write.
+std::int64_t Get(const SimCore& core, std::uint32_t offset, std::size_t size, bool isSigned) {
+    std::uint8_t bytes[8] = {};
+    core.Peek(offset, std::span<std::uint8_t>(bytes, size));
+    std::uint64_t value = le::Load64(bytes);
+    if (isSigned && size < 8 && (value >> (8 * size - 1)) != 0) value |= ~0ull << (8 * size);
+    return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+FlightModel::FlightModel()
+    : m_latitudeDeg(52.30),
+      m_longitudeDeg(4.00),
+      m_altitudeFt(10000.0),
+      m_headingTrueDeg(90.0),
+      m_indicatedKt(250.0),
+      m_verticalSpeedFpm(0.0),
+      m_turnRateDegPerSec(0.0),
+      m_bankDeg(0.0),
+      m_n1Pct(72.0),
+      m_fuelGallons{2400, 0, 0, 1400, 1400, 250, 250, 0, 0},
+      m_elapsedSeconds(0.0) {}
+
+void FlightModel::Start(SimCore& core) {
+    // The autopilot flies what the aircraft flies now; clients change it from here on.
+    Put32(core, 0x07BC, 1);                                                       // master
+    Put32(core, 0x07C8, 1);                                                       // heading hold
+    Put16(core, 0x07CC, Round(m_headingTrueDeg - kMagneticVariationDeg) * 65536 / 360);
+    Put32(core, 0x07D0, 1);                                                       // altitude hold
+    Put32(core, 0x07D4, Round(m_altitudeFt / kFeetPerMetre * 65536.0));
+    Put16(core, 0x07F2, 0);
+    Put32(core, 0x07DC, 1);                                                       // airspeed hold
+    Put16(core, 0x07E2, Round(m_indicatedKt));
+    Put32(core, 0x07E8, Round(0.78 * 65536.0));
+    Put32(core, 0x0810, 1);                                                       // autothrottle
+    Put16(core, 0x2EE0, 1);                                                       // flight director
+    Put16(core, 0x07FA, Round(0.85 * 16384.0));
+    // Radios: COM1 118.70, COM2 121.50, NAV1 113.95 (a VOR/DME), NAV2 110.30, ADF1 352.0.
+    Put16(core, 0x034E, 0x1870);
+    Put16(core, 0x3118, 0x2150);
+    Put16(core, 0x0350, 0x1395);
+    Put16(core, 0x0352, 0x1030);
+    Put16(core, 0x034C, 0x0352);
+    Put16(core, 0x0356, 0x0000);
+    Put16(core, 0x02D4, 0x0400);
+    Put16(core, 0x02D6, 0x0000);
+    Put16(core, 0x0C4E, 270);
+    PutText(core, 0x3000, "SPY", 6);
+    PutText(core, 0x301F, "IAMS", 6);
+    PutText(core, 0x303E, "SPL", 6);
+    PutText(core, 0x02DC, "", 6);
+    PutDouble(core, 0x34A0, 1013.25);
+    Put16(core, 0x0330, Round(1013.25 * 16.0));
+    PutDouble(core, 0x3490, 240.0);                     // wind from 240
+    PutDouble(core, 0x3488, 25.0 / kKnotsPerMetrePerSecond);  // at 25 knots
+    Put16(core, 0x02A0, Round(kMagneticVariationDeg * 65536.0 / 360.0));
+    for (int tank = 0; tank < 9; ++tank) {
+        static constexpr std::uint32_t kCapacities[9] = {0x0B78, 0x1248, 0x1250, 0x0B80, 0x0B98,
+                                                         0x0B88, 0x0BA0, 0x0B90, 0x0BA8};
+        Put32(core, kCapacities[tank], Round(kTankCapacityGallons[tank]));
+    }
+    Publish(core);
+}
+
+FlightModel::Autopilot FlightModel::ReadAutopilot(const SimCore& core) {
+    Autopilot ap{};
+    ap.master = Get(core, 0x07BC, 4, false) != 0;
+    ap.headingHold = Get(core, 0x07C8, 4, false) != 0;
+    ap.altitudeHold = Get(core, 0x07D0, 4, false) != 0;
+    ap.speedHold = Get(core, 0x07DC, 4, false) != 0;
+    ap.machHold = Get(core, 0x07E4, 4, false) != 0;
+    ap.headingDeg = static_cast<double>(Get(core, 0x07CC, 2, false)) * 360.0 / 65536.0;
+    ap.altitudeFt = static_cast<double>(Get(core, 0x07D4, 4, true)) / 65536.0 * kFeetPerMetre;
+    ap.verticalSpeedFpm = static_cast<double>(Get(core, 0x07F2, 2, true));
+    ap.speedKt = static_cast<double>(Get(core, 0x07E2, 2, false));
+    ap.mach = static_cast<double>(Get(core, 0x07E8, 4, true)) / 65536.0;
+    return ap;
+}
+
+void FlightModel::Step(SimCore& core, double seconds) {
+    seconds = std::clamp(seconds, 0.0, 1.0);
+    Fly(ReadAutopilot(core), seconds);
+    Publish(core);
+}
+
+void FlightModel::Fly(const Autopilot& ap, double seconds) {
+    m_elapsedSeconds += seconds;
+    const Atmosphere air = StandardAtmosphere(m_altitudeFt);
+    const double soundKt = 661.47 * std::sqrt(air.theta);
+    const double densityRatio = air.delta / air.theta;
+
+    // Heading: toward the selected (magnetic) heading at standard rate.
+    m_turnRateDegPerSec = 0.0;
+    if (ap.master && ap.headingHold) {
+        const double turn = TurnBetween(m_headingTrueDeg, ap.headingDeg + kMagneticVariationDeg);
+        m_turnRateDegPerSec = std::clamp(turn / seconds, -kStandardRateDegPerSec, kStandardRateDegPerSec);
+    }
+    m_headingTrueDeg = Wrap360(m_headingTrueDeg + m_turnRateDegPerSec * seconds);
+
+    // Altitude: toward the selected altitude at the selected rate, easing in at capture.
+    double targetFpm = 0.0;
+    if (ap.master && ap.altitudeHold) {
+        const double gap = ap.altitudeFt - m_altitudeFt;
+        const double rate = ap.verticalSpeedFpm != 0.0 ? std::fabs(ap.verticalSpeedFpm) : kDefaultClimbFpm;
+        targetFpm = std::clamp(gap * 10.0, -rate, rate);  // eases in over the last few seconds
+    }
+    m_verticalSpeedFpm += std::clamp(targetFpm - m_verticalSpeedFpm, -500.0 * seconds, 500.0 * seconds);
+    m_altitudeFt = std::max(0.0, m_altitudeFt + m_verticalSpeedFpm / 60.0 * seconds);
+
+    // Speed: toward the selected airspeed, or the selected Mach as an airspeed.
+    double targetKt = m_indicatedKt;
+    if (ap.machHold && ap.mach > 0.0) {
+        targetKt = ap.mach * soundKt * std::sqrt(densityRatio);
+    } else if (ap.speedHold && ap.speedKt > 0.0) {
+        targetKt = ap.speedKt;
+    }
+    const double acceleration = std::clamp(targetKt - m_indicatedKt, -2.0 * seconds, 2.0 * seconds);
+    m_indicatedKt += acceleration;
+
+    // Thrust follows what the speed and the climb ask, with a little life in it.
+    const double wantedN1 = 68.0 + (m_indicatedKt - 200.0) * 0.08 + m_verticalSpeedFpm / 150.0 +
+                            acceleration / seconds * 3.0;
+    m_n1Pct += std::clamp(std::clamp(wantedN1, 25.0, 98.0) - m_n1Pct, -5.0 * seconds, 5.0 * seconds);
+
+    // Bank and the path over the ground.
+    const double trueKt = m_indicatedKt / std::sqrt(densityRatio);
+    m_bankDeg = Degrees(std::atan(Radians(m_turnRateDegPerSec) * trueKt / kKnotsPerMetrePerSecond / 9.80665));
+    const double windFrom = 240.0;
+    const double windKt = 25.0;
+    const double northKt = trueKt * std::cos(Radians(m_headingTrueDeg)) - windKt * std::cos(Radians(windFrom));
+    const double eastKt = trueKt * std::sin(Radians(m_headingTrueDeg)) - windKt * std::sin(Radians(windFrom));
+    const double hours = seconds / 3600.0;
+    m_latitudeDeg += northKt * hours / 60.0;
+    m_longitudeDeg += eastKt * hours / (60.0 * std::cos(Radians(m_latitudeDeg)));
+
+    // Fuel: four engines' flow from the tanks that have fuel, centre tank first.
+    double gallons = 4.0 * (600.0 + m_n1Pct * 25.0) * kGallonsPerPound * hours;
+    for (double& tank : m_fuelGallons) {
+        const double taken = std::min(tank, gallons);
+        tank -= taken;
+        gallons -= taken;
+    }
+}
+
+void FlightModel::Publish(SimCore& core) const {
+    const Atmosphere air = StandardAtmosphere(m_altitudeFt);
+    const double densityRatio = air.delta / air.theta;
+    const double trueKt = m_indicatedKt / std::sqrt(densityRatio);
+    const double mach = trueKt / (661.47 * std::sqrt(air.theta));
+    const double temperatureC = air.theta * 288.15 - 273.15;
+    const double metres = m_altitudeFt / kFeetPerMetre;
+
+    // Position and attitude.
+    Put64(core, 0x0560, Round(m_latitudeDeg / 90.0 * 10001750.0 * 4294967296.0));
+    const double longitudeTurns = m_longitudeDeg / 360.0;
+    Put64(core, 0x0568, static_cast<std::int64_t>(std::ldexp(longitudeTurns, 64)));
+    const double wholeMetres = std::floor(metres);
+    Put32(core, 0x0570, static_cast<std::int64_t>((metres - wholeMetres) * 4294967296.0));
+    Put32(core, 0x0574, static_cast<std::int64_t>(wholeMetres));
+    Put32(core, 0x0580, Round(m_headingTrueDeg / 360.0 * 4294967296.0));  // low 32 bits
+    const double pitchDeg = 2.5 + m_verticalSpeedFpm / 1000.0 * 1.5;
+    Put32(core, 0x0578, Round(-pitchDeg / 360.0 * 4294967296.0));
+    Put32(core, 0x057C, Round(-m_bankDeg / 360.0 * 4294967296.0));
+
+    // Speeds; the track from the ground velocity's east and north parts.
+    const double northKt = trueKt * std::cos(Radians(m_headingTrueDeg)) - 25.0 * std::cos(Radians(240.0));
+    const double eastKt = trueKt * std::sin(Radians(m_headingTrueDeg)) - 25.0 * std::sin(Radians(240.0));
+    PutDouble(core, 0x3198, eastKt / kKnotsPerMetrePerSecond);
+    PutDouble(core, 0x3190, northKt / kKnotsPerMetrePerSecond);
+    const double groundKt = std::sqrt(northKt * northKt + eastKt * eastKt);
+    Put32(core, 0x02B4, Round(groundKt / kKnotsPerMetrePerSecond * 65536.0));
+    Put32(core, 0x02B8, Round(trueKt * 128.0));
+    Put32(core, 0x02BC, Round(m_indicatedKt * 128.0));
+    Put32(core, 0x02C4, Round(340.0 * 128.0));
+    Put32(core, 0x11C6, Round(mach * 20480.0));
+    Put32(core, 0x02C8, Round(m_verticalSpeedFpm / 60.0 / kFeetPerMetre * 256.0));
+
+    // Air data and instruments.
+    Put16(core, 0x0E8C, Round(temperatureC * 256.0));
+    PutDouble(core, 0x34B0, metres);
+    Put32(core, 0x3324, Round(m_altitudeFt));
+    Put16(core, 0x037C, Round(m_turnRateDegPerSec / 3.0 * 512.0));
+    Put8(core, 0x036E, 0);
+    Put32(core, 0x31E4, Round(std::min(metres, 762.0) * 65536.0));
+    Put16(core, 0x11BA, Round(625.0 / std::cos(Radians(m_bankDeg))));
+
+    // Engines: the same for all four, with a slight spread.
+    for (int engine = 0; engine < 4; ++engine) {
+        const double n1 = m_n1Pct + 0.2 * engine;
+        const double egtC = 380.0 + n1 * 4.2;
+        const std::uint32_t block = 0x98 * static_cast<std::uint32_t>(engine);
+        Put16(core, 0x0898 + block, Round(n1 / 100.0 * 16384.0));
+        Put16(core, 0x0896 + block, Round((n1 * 0.85 + 18.0) / 100.0 * 16384.0));
+        Put16(core, 0x0892 + block, 0);
+        PutDouble(core, 0x0918 + block, 600.0 + n1 * 25.0);
+        Put16(core, 0x08B8 + block, Round((70.0 + n1 * 0.3) / 140.0 * 16384.0));
+        Put16(core, 0x08BA + block, Round((40.0 + n1 * 0.2) / 220.0 * 65536.0));
+        Put32(core, 0x08D0 + block, Round(0.92 * 16384.0));
+        Put32(core, 0x08D4 + block, Round(0.4 / 5.0 * 16384.0));
+        Put32(core, 0x08D8 + block, Round(3000.0 * 4.0));
+        Put32(core, 0x08DC + block, Round(0.98 * 16384.0));
+        PutFloat(core, 0x08C8 + block, 0.0f);
+        const std::uint32_t second = 0x100 * static_cast<std::uint32_t>(engine);
+        PutDouble(core, 0x2030 + second, 1.0 + n1 / 100.0 * 0.55);
+        const std::uint32_t third = 0xC0 * static_cast<std::uint32_t>(engine);
+        PutDouble(core, 0x3B70 - third, (egtC + 273.15) * 1.8);
+    }
+
+    // Fuel, gear (up), flaps (up), trims.
+    static constexpr std::uint32_t kLevels[9] = {0x0B74, 0x1244, 0x124C, 0x0B7C, 0x0B94,
+                                                 0x0B84, 0x0B9C, 0x0B8C, 0x0BA4};
+    for (int tank = 0; tank < 9; ++tank) {
+        const double capacity = kTankCapacityGallons[tank];
+        const double percent = capacity > 0.0 ? m_fuelGallons[tank] / capacity * 100.0 : 0.0;
+        Put32(core, kLevels[tank], Round(percent * 128.0 * 65536.0));
+    }
+    Put32(core, 0x0BEC, 0);
+    Put32(core, 0x0BF4, 0);
+    Put32(core, 0x0BF0, 0);
+    PutDouble(core, 0x2EA0, Radians(0.4 + m_verticalSpeedFpm / 5000.0));
+    PutDouble(core, 0x2EB0, 0.0);
+    PutDouble(core, 0x2EC0, 0.0);
+    PutDouble(core, 0x2D08, 2116.2);  // pounds per square foot
+    PutDouble(core, 0x2B08, 1500.0);
+    PutDouble(core, 0x2C08, 1200.0);
+
+    // Navaids: DME and bearing to the VOR, relative bearing to the NDB, and an approach
+    // (ILS flags, markers) when low and close.
+    double vorNm = 0;
+    double vorBearing = 0;
+    DistanceAndBearing(m_latitudeDeg, m_longitudeDeg, kVorLatitude, kVorLongitude, &vorNm, &vorBearing);
+    double ndbNm = 0;
+    double ndbBearing = 0;
+    DistanceAndBearing(m_latitudeDeg, m_longitudeDeg, kNdbLatitude, kNdbLongitude, &ndbNm, &ndbBearing);
+    char dme[16];
+    std::snprintf(dme, sizeof dme, "%.1f", std::min(vorNm, 999.9));
+    PutText(core, 0x0C29, dme, 5);
+    const bool approach = vorNm < 15.0 && m_altitudeFt < 4000.0;
+    std::uint16_t status = 0x0002 | 0x0004 | 0x0008;  // NAV1, NAV2, ADF1 receiving
+    if (approach) status |= 0x0040;
+    Put16(core, 0x3300, status);
+    Put8(core, 0x0C4C, approach ? 1 : 0);
+    Put8(core, 0x0C4B, std::fabs(TurnBetween(vorBearing, 270.0)) < 90.0 ? 1 : 2);
+    const double courseError = std::clamp(TurnBetween(vorBearing, 270.0) / 10.0, -1.0, 1.0);
+    Put8(core, 0x0C48, Round(courseError * 127.0));
+    Put8(core, 0x0C49, 0);
+    Put16(core, 0x0C6A, Round(Wrap360(ndbBearing - m_headingTrueDeg) * 65536.0 / 360.0));
+    Put16(core, 0x0BB0, approach && vorNm < 6.0 && vorNm > 3.5 ? 1 : 0);
+    Put16(core, 0x0BAE, approach && vorNm < 1.2 && vorNm > 0.5 ? 1 : 0);
+    Put16(core, 0x0BAC, approach && vorNm < 0.3 ? 1 : 0);
+}
