@@ -81,25 +81,31 @@ std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments
     return sim;
 }
 
+bool WaitForBridgeStatus(ChildProcess& bridge, const std::string& link, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto endsWithLink = [&](const std::string& text) {
+        return text.size() >= link.size() && text.compare(text.size() - link.size(), link.size(), link) == 0;
+    };
+    std::string line;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (StatusWindowProbeSupported()) {
+            if (endsWithLink(ReadStatusWindowText("FSUIPCtoVesk").value_or(""))) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else if (bridge.ReadLine(&line, 100) && endsWithLink(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 BridgeWithSim StartBridgeWithSim(const std::vector<std::string>& simArguments) {
     BridgeWithSim started;
     started.sim = StartSim(simArguments);
     if (!started.sim) return started;
     started.bridge = StartProgram("FSUIPCtoVesk", {});
     if (!started.bridge) return started;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    if (StatusWindowProbeSupported()) {
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto text = ReadStatusWindowText("FSUIPCtoVesk");
-            if (text && text->find("FSUIPC connected") != std::string::npos) return started;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+    if (!WaitForBridgeStatus(*started.bridge, "FSUIPC connected", kStartTimeoutMs)) {
         ADD_FAILURE() << "the bridge did not connect";
-        return started;
-    }
-    std::string seen;
-    if (!WaitForLine(*started.bridge, "0 client(s) connected. | FSUIPC connected", kStartTimeoutMs, &seen)) {
-        ADD_FAILURE() << "the bridge did not connect: " << seen;
     }
     return started;
 }

@@ -65,6 +65,10 @@ struct BridgeWithSim {
 // calling test and returns what started when it does not come.
 BridgeWithSim StartBridgeWithSim(const std::vector<std::string>& simArguments);
 
+// Waits until the bridge's status text ends with `link` ("FSUIPC connected" or
+// "Waiting for FSUIPC connection"): its output lines on Linux, its dialog on Windows.
+bool WaitForBridgeStatus(ChildProcess& bridge, const std::string& link, int timeoutMs);
+
 // Ends the bridge through its normal shutdown (SIGTERM; the Exit button on Windows) and
 // returns its exit code, or nothing when it did not end.
 std::optional<int> StopBridge(ChildProcess& bridge);
