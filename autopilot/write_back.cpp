@@ -135,11 +135,7 @@ private:
 }  // namespace
 
 bool WriteBackAutopilot() {
-    if (g_fsuipc == nullptr) return false;
-    if (!g_fsuipcOpen) {
-        if (!g_fsuipc->Open()) return false;
-        g_fsuipcOpen = true;
-    }
+    if (!EnsureFsuipcOpen()) return false;
 
     // Held through the exchange: a record accepted meanwhile waits for the next run
     // instead of being half seen, or cleared unwritten.

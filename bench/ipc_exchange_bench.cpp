@@ -6,31 +6,19 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <filesystem>
-#include <random>
 #include <vector>
 
 #include "fsuipc/cfsuipc.h"
-#include "platform/child_process.h"
+#include "bench/bench_support.h"
 #include "platform/ipc_transport.h"
 
 namespace {
 
 void BM_Exchange200Reads(benchmark::State& state) {
-    // A private rendezvous directory, so that a sim already running elsewhere is not used.
-    const auto directory = std::filesystem::temp_directory_path() /
-                           ("fsv-bench-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directory(directory);
-    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    SetProcessEnvironment("FSUIPC_IPC_DIR", directory.string());
-
-    std::string error;
-    auto sim = ChildProcess::Start(
-        {ThisExecutableDirectory() + "/" + ExecutableFileName("fsuipc-sim"), {"--static"}, {}}, &error);
-    std::string line;
-    if (!sim || !sim->ReadLine(&line, 10000) || line != "ready") {
-        state.SkipWithError(("fsuipc-sim did not start: " + error).c_str());
+    PrivateRendezvous rendezvous;
+    auto sim = StartSubstitute({"--static"});
+    if (!sim) {
+        state.SkipWithError("fsuipc-sim did not start");
         return;
     }
     const auto transport = MakeSystemIpcTransport();
@@ -68,7 +56,6 @@ void BM_Exchange200Reads(benchmark::State& state) {
     session.Close();
     sim->Terminate();
     sim->WaitForExit(5000);
-    std::filesystem::remove_all(directory);
 }
 BENCHMARK(BM_Exchange200Reads)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -12,14 +12,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <random>
 #include <set>
 #include <thread>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "bench/bench_support.h"
 #include "platform/process_usage.h"
 #include "platform/socket_api.h"
 #include "tools/vesk-client/vesk_connection.h"
@@ -39,29 +37,19 @@ struct ClientLog {
     std::vector<double> agesMs;
 };
 
-std::string Program(const std::string& name) {
-    return ThisExecutableDirectory() + "/" + ExecutableFileName(name);
-}
-
 void BM_Clients(benchmark::State& state) {
     const auto clients = static_cast<int>(state.range(0));
     const char* configured = std::getenv("FSV_LOAD_SECONDS");
     const double seconds = configured != nullptr ? std::atof(configured) : 10.0;
 
-    const auto directory = std::filesystem::temp_directory_path() /
-                           ("fsv-load-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directory(directory);
-    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    SetProcessEnvironment("FSUIPC_IPC_DIR", directory.string());
-    std::string error;
-    auto sim = ChildProcess::Start({Program("fsuipc-sim"), {"--static", "--stamp"}, {}}, &error);
-    std::string line;
-    if (!sim || !sim->ReadLine(&line, 10000) || line != "ready") {
+    PrivateRendezvous rendezvous;
+    auto sim = StartSubstitute({"--static", "--stamp"});
+    if (!sim) {
         state.SkipWithError("fsuipc-sim did not start");
         return;
     }
-    auto bridge = ChildProcess::Start({Program("FSUIPCtoVesk"), {}, {}}, &error);
+    auto bridge = StartProgram("FSUIPCtoVesk", {});
+    std::string line;
     while (bridge && bridge->ReadLine(&line, 10000) && line.find("FSUIPC connected") == std::string::npos) {
     }
     if (!bridge || line.find("FSUIPC connected") == std::string::npos) {
@@ -138,7 +126,6 @@ void BM_Clients(benchmark::State& state) {
     sim->Terminate();
     sim->WaitForExit(10000);
     sockets->Cleanup();
-    std::filesystem::remove_all(directory);
 
     // Every record any client saw was published; the union is the published count.
     std::set<double> published;

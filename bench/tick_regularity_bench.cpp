@@ -8,13 +8,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <vector>
 
 #include "app/application.h"
 #include "app/bridge_parts.h"
-#include "platform/child_process.h"
+#include "bench/bench_support.h"
 #include "platform/stop_signal.h"
 
 namespace {
@@ -53,17 +51,9 @@ private:
 void BM_TickRegularity(benchmark::State& state) {
     const char* configured = std::getenv("FSV_TICK_SECONDS");
     const double seconds = configured != nullptr ? std::atof(configured) : 30.0;
-    const auto directory = std::filesystem::temp_directory_path() /
-                           ("fsv-bench-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directory(directory);
-    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    SetProcessEnvironment("FSUIPC_IPC_DIR", directory.string());
-    std::string error;
-    auto sim = ChildProcess::Start(
-        {ThisExecutableDirectory() + "/" + ExecutableFileName("fsuipc-sim"), {"--static"}, {}}, &error);
-    std::string line;
-    if (!sim || !sim->ReadLine(&line, 10000) || line != "ready") {
+    PrivateRendezvous rendezvous;
+    auto sim = StartSubstitute({"--static"});
+    if (!sim) {
         state.SkipWithError("fsuipc-sim did not start");
         return;
     }
@@ -78,7 +68,6 @@ void BM_TickRegularity(benchmark::State& state) {
     }
     sim->Terminate();
     sim->WaitForExit(5000);
-    std::filesystem::remove_all(directory);
 
     std::vector<double> periodsMs;
     for (std::size_t i = 1; i < parts.stamps.size(); ++i) {

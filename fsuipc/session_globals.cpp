@@ -1,4 +1,15 @@
 #include "fsuipc/session_globals.h"
 
+#include "fsuipc/cfsuipc.h"
+
 CFSUIPC* g_fsuipc = nullptr;
 bool g_fsuipcOpen = false;
+
+bool EnsureFsuipcOpen() {
+    if (g_fsuipc == nullptr) return false;
+    if (!g_fsuipcOpen) {
+        if (!g_fsuipc->Open()) return false;
+        g_fsuipcOpen = true;
+    }
+    return true;
+}

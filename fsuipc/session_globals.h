@@ -12,3 +12,7 @@ extern CFSUIPC* g_fsuipc;
 // it is false, set it after a successful Open, and clear it (and Close) after a failed
 // Process.
 extern bool g_fsuipcOpen;
+
+// Opens g_fsuipc when it is not open, and sets g_fsuipcOpen. False when there is no
+// session object or it cannot be opened (then nothing else changes).
+bool EnsureFsuipcOpen();

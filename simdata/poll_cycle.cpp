@@ -18,11 +18,7 @@ std::int64_t WallClockSeconds() {
 }  // namespace
 
 bool PollSimulator() {
-    if (g_fsuipc == nullptr) return false;
-    if (!g_fsuipcOpen) {
-        if (!g_fsuipc->Open()) return false;
-        g_fsuipcOpen = true;
-    }
+    if (!EnsureFsuipcOpen()) return false;
 
     RawValues raw{};
     QueuePollReads(*g_fsuipc, raw);
