@@ -1,7 +1,6 @@
 #include "autopilot/mcp_record.h"
 
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -26,12 +25,6 @@ constexpr FlaggedField kFlaggedFields[] = {
 std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record) {
     return std::span<const std::uint8_t, kMcpRecordBytes>(reinterpret_cast<const std::uint8_t*>(&record),
                                                           kMcpRecordBytes);
-}
-
-McpRecord McpFromBytes(std::span<const std::uint8_t, kMcpRecordBytes> bytes) {
-    McpRecord record;
-    std::memcpy(&record, bytes.data(), kMcpRecordBytes);
-    return record;
 }
 
 std::span<const RecordFieldInfo> McpFields() { return kFields; }

@@ -89,9 +89,8 @@ enum McpFlagBit : int {
     kMcpCourseDeg = 20,
 };
 
-// The record as bytes, and from bytes.
+// The record as the bytes that go on the wire.
 std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record);
-McpRecord McpFromBytes(std::span<const std::uint8_t, kMcpRecordBytes> bytes);
 
 // Every field of the record in the order of their offsets; the field called `name`, or
 // nullptr; the change-flag bit that selects it, or -1 for fields without one.

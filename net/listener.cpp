@@ -32,7 +32,7 @@ struct SessionThread {
 // What the listener shares with the stop: the listening socket's hand-over and the
 // sessions still to be waited for, whose connections the stop must be able to release.
 struct ListenerState {
-    std::mutex lock;  // guards g_listenSocket and the three members below
+    std::mutex lock;  // guards g_listenSocket and the two members below
     bool stopping = false;
     std::vector<SessionThread> sessions;  // in the order of their start
 };

@@ -15,7 +15,7 @@ template <typename Element, std::size_t Count>
 using RecordField = std::conditional_t<Count == 1, Element, Element[Count]>;
 
 // How a field's elements are read.
-enum class FieldKind { kF64, kF32, kI32, kU32, kI16, kU8, kText };
+enum class FieldKind { kF64, kI32, kU32, kI16, kU8, kText };
 
 struct RecordFieldInfo {
     std::string_view name;
@@ -28,7 +28,6 @@ struct RecordFieldInfo {
 template <typename Element>
 constexpr FieldKind KindOf() {
     if constexpr (std::is_same_v<Element, LeF64>) return FieldKind::kF64;
-    else if constexpr (std::is_same_v<Element, LeF32>) return FieldKind::kF32;
     else if constexpr (std::is_same_v<Element, LeI32>) return FieldKind::kI32;
     else if constexpr (std::is_same_v<Element, LeU32>) return FieldKind::kU32;
     else if constexpr (std::is_same_v<Element, LeI16>) return FieldKind::kI16;

@@ -19,12 +19,6 @@ struct LeF64 {
     void Set(double value) { le::Store64(bytes, std::bit_cast<std::uint64_t>(value)); }
 };
 
-struct LeF32 {
-    std::uint8_t bytes[4];
-    float Get() const { return std::bit_cast<float>(le::Load32(bytes)); }
-    void Set(float value) { le::Store32(bytes, std::bit_cast<std::uint32_t>(value)); }
-};
-
 struct LeI32 {
     std::uint8_t bytes[4];
     std::int32_t Get() const { return static_cast<std::int32_t>(le::Load32(bytes)); }
@@ -65,7 +59,6 @@ struct FixedText {
 };
 
 static_assert(alignof(LeF64) == 1 && sizeof(LeF64) == 8);
-static_assert(alignof(LeF32) == 1 && sizeof(LeF32) == 4);
 static_assert(alignof(LeI32) == 1 && sizeof(LeI32) == 4);
 static_assert(alignof(LeU32) == 1 && sizeof(LeU32) == 4);
 static_assert(alignof(LeI16) == 1 && sizeof(LeI16) == 2);

@@ -41,7 +41,6 @@ std::string Quoted(std::string_view text) {
 std::string Element(const std::uint8_t* at, const SimDataField& field, bool json) {
     switch (field.kind) {
         case FieldKind::kF64: return Number(std::bit_cast<double>(le::Load64(at)), json);
-        case FieldKind::kF32: return Number(static_cast<double>(std::bit_cast<float>(le::Load32(at))), json);
         case FieldKind::kI32: return std::to_string(static_cast<std::int32_t>(le::Load32(at)));
         case FieldKind::kU32: return std::to_string(le::Load32(at));
         case FieldKind::kI16: return std::to_string(static_cast<std::int16_t>(le::Load16(at)));
