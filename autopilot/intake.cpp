@@ -17,7 +17,7 @@ constexpr std::size_t kSwitchesEnd = offsetof(McpRecord, reserved139);
 
 }  // namespace
 
-bool AcceptMcpCommand(std::span<const std::uint8_t, 144> record, std::uint32_t checkValue) {
+bool AcceptMcpCommand(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue) {
     if (McpCheckValue(record) != checkValue) return false;
     const std::uint32_t flags = le::Load32(record.data() + kFlagsAt);
 

@@ -27,14 +27,7 @@ std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record)
                                                           kMcpRecordBytes);
 }
 
-std::span<const RecordFieldInfo> McpFields() { return kFields; }
-
-const RecordFieldInfo* FindMcpField(std::string_view name) {
-    for (const RecordFieldInfo& field : kFields) {
-        if (field.name == name) return &field;
-    }
-    return nullptr;
-}
+const RecordFieldInfo* FindMcpField(std::string_view name) { return FindField(kFields, name); }
 
 int McpFlagBitOf(std::string_view name) {
     for (const FlaggedField& field : kFlaggedFields) {

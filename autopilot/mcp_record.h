@@ -92,8 +92,7 @@ enum McpFlagBit : int {
 // The record as the bytes that go on the wire.
 std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record);
 
-// Every field of the record in the order of their offsets; the field called `name`, or
-// nullptr; the change-flag bit that selects it, or -1 for fields without one.
-std::span<const RecordFieldInfo> McpFields();
+// The field called `name`, or nullptr; the change-flag bit that selects it, or -1 for
+// fields without one.
 const RecordFieldInfo* FindMcpField(std::string_view name);
 int McpFlagBitOf(std::string_view name);

@@ -57,7 +57,7 @@ public:
             if (m_altitudeHold != 1) Write32(0x07D0, 1);
             const std::int32_t wanted = HundredsOfFeet(v);
             const double writtenFeet = static_cast<double>(m_writtenAltitude) / 65536.0 * 3.28084;
-            const std::int32_t written = Times100(RoundSingleForFsuipc(ToSingle(writtenFeet) / 100.0f));
+            const std::int32_t written = HundredsOfFeet(writtenFeet);
             if (wanted != written) Write32(0x07D4, AltitudeWord(wanted));
         }
         if (const double v = w.cmdVertSpeedFpm.Get(); v != -1.0) {
@@ -143,14 +143,7 @@ bool WriteBackAutopilot() {
     WriteBackRun run(*g_fsuipc);
     run.QueueFlaggedItems(g_mcpWrite, g_mcpFlags.Get());
     run.QueueOneShotCommands(g_mcpWrite);
-    if (run.AnythingQueued()) {
-        g_fsuipc->Process();
-        if (g_fsuipc->LastError() != IpcOk) {
-            g_fsuipcOpen = false;
-            g_fsuipc->Close();
-            return false;
-        }
-    }
+    if (run.AnythingQueued() && !ProcessOrCloseFsuipc()) return false;
     ResetMcpWrite();
     return true;
 }

@@ -13,3 +13,10 @@ bool EnsureFsuipcOpen() {
     }
     return true;
 }
+
+bool ProcessOrCloseFsuipc() {
+    if (g_fsuipc->Process()) return true;
+    g_fsuipcOpen = false;
+    g_fsuipc->Close();
+    return false;
+}

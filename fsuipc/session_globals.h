@@ -16,3 +16,7 @@ extern bool g_fsuipcOpen;
 // Opens g_fsuipc when it is not open, and sets g_fsuipcOpen. False when there is no
 // session object or it cannot be opened (then nothing else changes).
 bool EnsureFsuipcOpen();
+
+// Exchanges what is queued on the open g_fsuipc. On failure closes it and clears
+// g_fsuipcOpen, so that the next caller opens it again, and returns false.
+bool ProcessOrCloseFsuipc();

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr std::size_t kCommandBytes = 10;
-constexpr std::size_t kMcpRecordBytes = 144;
 constexpr int kNewRecordWaits = 20;
 constexpr auto kNewRecordPause = std::chrono::milliseconds(5);
 // Blobs arrive in pieces of this size, so memory grows with what was received, not with

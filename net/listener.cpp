@@ -11,12 +11,17 @@
 #include "net/ipv4_address.h"
 #include "net/session_connection.h"
 
-const std::string g_bindAddress = "ANY";
 std::atomic<bool> g_serverRunning{false};
-SocketHandle g_listenSocket = kNoSocket;
 std::thread g_listenerThread;
 
 namespace {
+
+constexpr int kListenBacklog = 6;
+// The local address to listen on: "ANY", or a dotted IPv4 address. Never changed.
+const std::string g_bindAddress = "ANY";
+// The listening socket, owned by the listener; kNoSocket while there is none. Guarded by
+// the listener state's lock, since the stop shuts it down.
+SocketHandle g_listenSocket = kNoSocket;
 
 // A failed accept is tried again after this pause: a failure that lasts (no descriptors
 // left) would otherwise keep a core busy.
@@ -173,12 +178,8 @@ bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession) {
     const bool started = StartSystemThread(
         [&sockets, startSession = std::move(startSession)] { SocketServe(sockets, startSession); },
         &g_listenerThread);
-    if (!started) {
-        g_listenerThread = std::thread();
-        g_serverRunning.store(false);
-        return false;
-    }
-    return true;
+    if (!started) g_serverRunning.store(false);
+    return started;
 }
 
 void StopSocketServe(SocketApi& sockets) {
@@ -195,5 +196,4 @@ void StopSocketServe(SocketApi& sockets) {
         for (SessionThread& session : state.sessions) session.connection->Release();
     }
     g_listenerThread.join();
-    g_listenerThread = std::thread();
 }

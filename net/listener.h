@@ -9,19 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "net/vesk_port.h"
 #include "platform/socket_api.h"
-
-inline constexpr std::uint16_t kListenPort = 5193;
-inline constexpr int kListenBacklog = 6;
-
-// The local address to listen on: "ANY", or a dotted IPv4 address. Never changed.
-extern const std::string g_bindAddress;
 
 // True while the client service is to run; sessions look at it before each command.
 extern std::atomic<bool> g_serverRunning;
-
-// The listening socket, owned by the listener; kNoSocket while there is none.
-extern SocketHandle g_listenSocket;
 
 // The SocketServe thread; not joinable while there is none.
 extern std::thread g_listenerThread;

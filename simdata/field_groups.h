@@ -18,9 +18,8 @@ void ConvertHeaderFields(const RawValues& raw, SimDataRecord& record);
 // wall clock, in whole seconds since 1970.
 void ResetPositionFields(SimDataRecord& record);
 void ConvertPositionFields(const RawValues& raw, std::int64_t utcSeconds, SimDataRecord& record);
-// Two values the instruments take from the position group's raw words: the vertical
-// speed after its range test, and the true heading before it is normalised.
-double VerticalSpeedFpm(const RawValues& raw);
+// The true heading before it is normalised, which the instruments need and the record
+// does not hold.
 double TrueHeadingBeforeNormalising(const RawValues& raw);
 
 // Side-by-side flight instruments (216 to 511).

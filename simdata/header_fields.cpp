@@ -2,7 +2,6 @@
 #include <array>
 #include <string_view>
 
-#include "platform/little_endian.h"
 #include "simdata/field_groups.h"
 
 namespace {
@@ -26,7 +25,7 @@ void ResetHeaderFields(SimDataRecord& record) {
 void ConvertHeaderFields(const RawValues& raw, SimDataRecord& record) {
     record.recordTag.Write("VESK30");
     record.platformName.Write("WIN32");
-    const auto code = static_cast<std::int16_t>(le::Load16(raw.simulatorCode));
+    const std::int16_t code = RawI16(raw.simulatorCode);
     const std::string_view name = SimulatorName(code);
     if (!name.empty()) record.simulatorName.Write(name);
 }

@@ -52,7 +52,7 @@ void ConvertInstrumentFields(const RawValues& raw, SimDataRecord& r) {
     SetAll(r.headingMagneticDeg, magnetic);
     r.standbyHeadingMagneticDeg.Set(magnetic);
 
-    SetAll(r.sideVerticalSpeedFpm, VerticalSpeedFpm(raw));
+    SetAll(r.sideVerticalSpeedFpm, r.verticalSpeedFpm.Get());
     SetAll(r.turnRateDegPerSec, static_cast<double>(RawI16(raw.turnRate)) * 0.001953125 * 3.0);
     SetAll(r.sidePitchDeg, r.pitchDeg.Get());
     SetAll(r.sideBankDeg, r.bankDeg.Get());

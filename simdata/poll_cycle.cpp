@@ -22,11 +22,7 @@ bool PollSimulator() {
 
     RawValues raw{};
     QueuePollReads(*g_fsuipc, raw);
-    if (!g_fsuipc->Process()) {
-        g_fsuipcOpen = false;
-        g_fsuipc->Close();
-        return false;
-    }
+    if (!ProcessOrCloseFsuipc()) return false;
 
     // Only this thread writes g_simData, so reading it here needs no lock; the working
     // copy keeps whatever this cycle does not write.

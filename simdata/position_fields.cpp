@@ -12,6 +12,11 @@ constexpr double kFeetPerMetre = 3.28084;
 constexpr double kLatitudeDivisor = 42957189152768000.0;  // 10001750 x 2^32
 constexpr double kPi = 3.14159265359;                      // as the track's factor writes it
 
+double VerticalSpeedFpm(const RawValues& raw) {
+    const double x = RawI32(raw.verticalSpeed);
+    return InRange(x * 0.00390625 * 60.0 * kFeetPerMetre, -15000.0, 15000.0);
+}
+
 }  // namespace
 
 void ResetPositionFields(SimDataRecord& r) {
@@ -37,11 +42,6 @@ void ResetPositionFields(SimDataRecord& r) {
     r.pitchDeg.Set(0.0);
     r.bankDeg.Set(0.0);
     SetAll(r.reserved192, 0.0);
-}
-
-double VerticalSpeedFpm(const RawValues& raw) {
-    const double x = RawI32(raw.verticalSpeed);
-    return InRange(x * 0.00390625 * 60.0 * kFeetPerMetre, -15000.0, 15000.0);
 }
 
 double TrueHeadingBeforeNormalising(const RawValues& raw) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -48,4 +49,12 @@ constexpr bool FieldsTileRecord(const Table& fields, std::uint32_t size) {
         next += field.count * field.elementSize;
     }
     return next == size;
+}
+
+// The field of `fields` called `name`, or nullptr.
+inline const RecordFieldInfo* FindField(std::span<const RecordFieldInfo> fields, std::string_view name) {
+    for (const RecordFieldInfo& field : fields) {
+        if (field.name == name) return &field;
+    }
+    return nullptr;
 }

@@ -11,9 +11,4 @@ static_assert(FieldsTileRecord(kFields, kSimDataRecordBytes));
 
 std::span<const SimDataField> SimDataFields() { return kFields; }
 
-const SimDataField* FindSimDataField(std::string_view name) {
-    for (const SimDataField& field : kFields) {
-        if (field.name == name) return &field;
-    }
-    return nullptr;
-}
+const SimDataField* FindSimDataField(std::string_view name) { return FindField(kFields, name); }

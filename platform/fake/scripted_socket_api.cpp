@@ -20,6 +20,5 @@ std::int64_t ScriptedSocketApi::ReceiveSome(SocketHandle, void* buffer, std::siz
 }
 
 std::int64_t ScriptedSocketApi::SendSome(SocketHandle, const void*, std::size_t size) {
-    m_sent += size;
     return static_cast<std::int64_t>(size);
 }

@@ -15,8 +15,6 @@ public:
     // 1); after it the peer has closed.
     ScriptedSocketApi(std::span<const std::uint8_t> incoming, std::vector<std::size_t> pieceSizes);
 
-    std::size_t BytesSent() const { return m_sent; }
-
     bool Startup(int*) override { return true; }
     void Cleanup() override {}
     SocketHandle OpenTcpSocket() override { return kNoSocket; }
@@ -38,5 +36,4 @@ private:
     std::span<const std::uint8_t> m_incoming;
     std::vector<std::size_t> m_pieceSizes;
     std::size_t m_nextPiece = 0;
-    std::size_t m_sent = 0;
 };

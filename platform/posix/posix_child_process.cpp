@@ -36,15 +36,12 @@ std::size_t ReadPipe(int fd, char* buffer, std::size_t size, const std::atomic<b
 class PosixChildProcess final : public CollectingChildProcess {
 public:
     PosixChildProcess(pid_t pid, int outFd, int errFd) : m_pid(pid), m_outFd(outFd), m_errFd(errFd) {
-        StartReaders([this, outFd](char* b, std::size_t n) { return ReadPipe(outFd, b, n, m_abandoned); },
-                     [this, errFd](char* b, std::size_t n) { return ReadPipe(errFd, b, n, m_abandoned); });
+        StartReaders(std::bind_front(ReadPipe, outFd), std::bind_front(ReadPipe, errFd));
     }
 
     ~PosixChildProcess() override {
         if (!m_exitCode) Kill();
-        WaitForOutputEnd(2000);
-        m_abandoned.store(true);
-        JoinReaders();
+        StopReaders();
         close(m_outFd);
         close(m_errFd);
     }
@@ -84,7 +81,6 @@ public:
     int Id() const override { return static_cast<int>(m_pid); }
 
 private:
-    std::atomic<bool> m_abandoned{false};
     pid_t m_pid;
     int m_outFd;
     int m_errFd;

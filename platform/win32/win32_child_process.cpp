@@ -52,15 +52,12 @@ class Win32ChildProcess final : public CollectingChildProcess {
 public:
     Win32ChildProcess(PROCESS_INFORMATION info, HANDLE outRead, HANDLE errRead)
         : m_info(info), m_outRead(outRead), m_errRead(errRead) {
-        StartReaders([this, outRead](char* b, std::size_t n) { return ReadPipe(outRead, b, n, m_abandoned); },
-                     [this, errRead](char* b, std::size_t n) { return ReadPipe(errRead, b, n, m_abandoned); });
+        StartReaders(std::bind_front(ReadPipe, outRead), std::bind_front(ReadPipe, errRead));
     }
 
     ~Win32ChildProcess() override {
         if (!m_exitCode) Kill();
-        WaitForOutputEnd(2000);
-        m_abandoned.store(true);
-        JoinReaders();
+        StopReaders();
         CloseHandle(m_outRead);
         CloseHandle(m_errRead);
         CloseHandle(m_info.hThread);
@@ -91,7 +88,6 @@ public:
     int Id() const override { return static_cast<int>(m_info.dwProcessId); }
 
 private:
-    std::atomic<bool> m_abandoned{false};
     PROCESS_INFORMATION m_info;
     HANDLE m_outRead;
     HANDLE m_errRead;

@@ -1,6 +1,8 @@
 // The status window on Windows: the modal dialog of template 102 with icon 128.
 #include <windows.h>
 
+#include <string>
+
 #include "app/resources/resource.h"
 #include "platform/status_window.h"
 
@@ -14,6 +16,7 @@ public:
 
     void RunModal(StatusWindowEvents& events) override {
         m_events = &events;
+        m_shownText.clear();
         DialogBoxParamA(m_instance, MAKEINTRESOURCEA(IDD_FSUIPCTOVESK_DIALOG), nullptr,
                         &Win32StatusWindow::DialogProcedure, reinterpret_cast<LPARAM>(this));
         m_events = nullptr;
@@ -34,6 +37,9 @@ public:
     void StopTimer(std::uintptr_t id) override { KillTimer(m_dialog, id); }
 
     void SetStatusText(const std::string& text) override {
+        // The tick sets the text 20 times a second; setting a static control repaints it.
+        if (text == m_shownText) return;
+        m_shownText = text;
         SetDlgItemTextA(m_dialog, IDC_STATUS_TEXT, text.c_str());
     }
 
@@ -94,6 +100,7 @@ private:
     HICON m_icon;
     HWND m_dialog = nullptr;
     StatusWindowEvents* m_events = nullptr;
+    std::string m_shownText;
 };
 
 }  // namespace

@@ -129,7 +129,7 @@ bool VeskConnection::StoreFlightPlan(std::span<const std::uint8_t> blob, std::ar
     return StoreBlob("sFPLDATA10", blob, tag);
 }
 
-bool VeskConnection::SendMcpRecord(std::span<const std::uint8_t, 144> record, std::uint32_t checkValue) {
+bool VeskConnection::SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue) {
     std::vector<std::uint8_t> message{'s', 'M', 'C', 'P', 'D', 'A', 'T', 'A', '2', '0'};
     message.insert(message.end(), record.begin(), record.end());
     std::uint8_t check[4];

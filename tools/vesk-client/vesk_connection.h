@@ -11,8 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "autopilot/mcp_record.h"
+#include "net/vesk_port.h"
 #include "platform/socket_api.h"
 #include "simdata/sim_data_record.h"
+
+// 127.0.0.1: a bridge on this PC.
+inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
 
 struct StoredBlob {
     std::vector<std::uint8_t> bytes;
@@ -50,7 +55,7 @@ public:
     std::optional<std::array<std::uint8_t, 8>> PeekFmcData(int timeoutMs);
     bool StoreFmcData(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
     bool StoreFlightPlan(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
-    bool SendMcpRecord(std::span<const std::uint8_t, 144> record, std::uint32_t checkValue);
+    bool SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue);
 
 private:
     bool StoreBlob(std::string_view command, std::span<const std::uint8_t> blob,
