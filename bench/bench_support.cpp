@@ -1,5 +1,6 @@
 #include "bench/bench_support.h"
 
+#include <algorithm>
 #include <random>
 
 PrivateRendezvous::PrivateRendezvous()
@@ -25,4 +26,16 @@ std::unique_ptr<ChildProcess> StartSubstitute(const std::vector<std::string>& ar
     std::string line;
     if (!sim || !sim->ReadLine(&line, 10000) || line != "ready") return nullptr;
     return sim;
+}
+
+double Quantile(const std::vector<double>& sorted, double q) {
+    return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+}
+
+void Percentiles(benchmark::State& state, std::vector<double> values, const char* unit) {
+    if (values.empty()) return;
+    std::sort(values.begin(), values.end());
+    state.counters[std::string("p50_") + unit] = Quantile(values, 0.50);
+    state.counters[std::string("p99_") + unit] = Quantile(values, 0.99);
+    state.counters[std::string("max_") + unit] = values.back();
 }

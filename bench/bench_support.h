@@ -1,11 +1,13 @@
-// What the benchmarks that run real processes share: a private rendezvous directory and
-// the programs started in it.
+// What the benchmarks share: a private rendezvous directory and the programs started in
+// it, and the figures taken from a list of measurements.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/child_process.h"
 
@@ -28,3 +30,9 @@ std::unique_ptr<ChildProcess> StartProgram(const std::string& name, const std::v
 
 // fsuipc-sim, once it said "ready"; nullptr otherwise.
 std::unique_ptr<ChildProcess> StartSubstitute(const std::vector<std::string>& arguments);
+
+// The value at fraction `q` (0 to 1) of `sorted`, which must not be empty.
+double Quantile(const std::vector<double>& sorted, double q);
+
+// Counters p50_<unit>, p99_<unit> and max_<unit> of `values`; none when it is empty.
+void Percentiles(benchmark::State& state, std::vector<double> values, const char* unit);

@@ -3,11 +3,11 @@
 //  - how long the stop takes with 64 idle clients connected.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "net/client_count.h"
 #include "net/listener.h"
 #include "simdata/sim_data.h"
@@ -16,18 +16,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::uint32_t kLoopback = 0x7F000001;
-
-void Percentiles(benchmark::State& state, std::vector<double> values, const char* unit) {
-    if (values.empty()) return;
-    std::sort(values.begin(), values.end());
-    const auto at = [&](double q) {
-        return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
-    };
-    state.counters[std::string("p50_") + unit] = at(0.50);
-    state.counters[std::string("p99_") + unit] = at(0.99);
-    state.counters[std::string("max_") + unit] = values.back();
-}
 
 void BM_RecordAnswerWithANewerRecordWaiting(benchmark::State& state) {
     auto sockets = MakeSystemSocketApi();
@@ -36,7 +24,7 @@ void BM_RecordAnswerWithANewerRecordWaiting(benchmark::State& state) {
     ResetSimData();
     StartSocketServe(*sockets);
     VeskConnection client(*sockets);
-    if (!client.Connect(kLoopback, kListenPort, 5000)) {
+    if (!client.Connect(kLoopbackAddress, kListenPort, 5000)) {
         state.SkipWithError("cannot connect");
         StopSocketServe(*sockets);
         return;
@@ -74,7 +62,7 @@ void BM_StopWith64IdleClients(benchmark::State& state) {
         std::vector<std::unique_ptr<VeskConnection>> clients;
         for (int i = 0; i < 64; ++i) {
             clients.push_back(std::make_unique<VeskConnection>(*sockets));
-            clients.back()->Connect(kLoopback, kListenPort, 5000);
+            clients.back()->Connect(kLoopbackAddress, kListenPort, 5000);
         }
         while (g_clientCount.load() < 64) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         state.ResumeTiming();

@@ -3,13 +3,13 @@
 // p99 of the single round trips besides Google Benchmark's mean.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
+#include <utility>
 #include <vector>
 
-#include "fsuipc/cfsuipc.h"
 #include "bench/bench_support.h"
+#include "fsuipc/cfsuipc.h"
 #include "platform/ipc_transport.h"
 
 namespace {
@@ -44,15 +44,7 @@ void BM_Exchange200Reads(benchmark::State& state) {
             std::chrono::steady_clock::now() - started;
         microseconds.push_back(took.count());
     }
-    if (!microseconds.empty()) {
-        std::sort(microseconds.begin(), microseconds.end());
-        const auto at = [&](double q) {
-            return microseconds[static_cast<std::size_t>(q * static_cast<double>(microseconds.size() - 1))];
-        };
-        state.counters["p50_us"] = at(0.50);
-        state.counters["p99_us"] = at(0.99);
-        state.counters["max_us"] = microseconds.back();
-    }
+    Percentiles(state, std::move(microseconds), "us");
     session.Close();
     sim->Terminate();
     sim->WaitForExit(5000);

@@ -25,7 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::uint32_t kLoopback = 0x7F000001;
 constexpr int kWorkers = 4;
 
 double NowSeconds() {
@@ -75,7 +74,7 @@ void BM_Clients(benchmark::State& state) {
             std::vector<std::size_t> indexes;
             for (int i = w; i < clients; i += workers) {
                 mine.push_back(std::make_unique<VeskConnection>(*sockets));
-                if (!mine.back()->Connect(kLoopback, 5193, 10000)) return;
+                if (!mine.back()->Connect(kLoopbackAddress, kListenPort, 10000)) return;
                 indexes.push_back(static_cast<std::size_t>(i));
                 ++connected;
             }
@@ -85,7 +84,7 @@ void BM_Clients(benchmark::State& state) {
                     if (!client->SendText("rSIMDATA30")) return;
                 }
                 for (std::size_t k = 0; k < mine.size(); ++k) {
-                    const auto bytes = mine[k]->ReceiveExactly(2280, 10000);
+                    const auto bytes = mine[k]->ReceiveExactly(kSimDataRecordBytes, 10000);
                     if (!bytes) return;
                     SimDataRecord record;
                     std::memcpy(&record, bytes->data(), sizeof record);
@@ -142,9 +141,7 @@ void BM_Clients(benchmark::State& state) {
         }
     }
     std::sort(ages.begin(), ages.end());
-    const auto at = [&](double q) {
-        return ages.empty() ? 0.0 : ages[static_cast<std::size_t>(q * static_cast<double>(ages.size() - 1))];
-    };
+    const auto at = [&](double q) { return ages.empty() ? 0.0 : Quantile(ages, q); };
     state.counters["published"] = static_cast<double>(published.size());
     state.counters["worst_client_pct"] = worstShare * 100.0;
     state.counters["age_p50_ms"] = at(0.50);

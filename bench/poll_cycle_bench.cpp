@@ -11,6 +11,7 @@
 #include "simdata/poll_cycle.h"
 #include "simdata/raw_values.h"
 #include "simdata/sim_data.h"
+#include "tests/support/sim_partner.h"
 #include "tools/fsuipc-sim/sim_core.h"
 
 namespace {
@@ -19,8 +20,7 @@ void BM_PollCycle(benchmark::State& state) {
     SimCore core;
     FakeIpcTransport fake;
     fake.AddWindow("UIPCMAIN");
-    fake.SetPartner([&core](std::uint32_t, const std::string&, std::span<std::uint8_t> area)
-                        -> std::optional<std::int64_t> { return core.CarryOut(area); });
+    fake.SetPartner(SimCorePartner(core));
     CFSUIPC session(fake);
     g_fsuipc = &session;
     g_fsuipcOpen = false;

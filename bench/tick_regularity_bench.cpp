@@ -78,15 +78,12 @@ void BM_TickRegularity(benchmark::State& state) {
     const double ran =
         std::chrono::duration<double>(parts.stamps.back() - parts.stamps.front()).count();
     std::sort(periodsMs.begin(), periodsMs.end());
-    const auto at = [&](double q) {
-        return periodsMs[static_cast<std::size_t>(q * static_cast<double>(periodsMs.size() - 1))];
-    };
     state.counters["ticks_per_s"] = static_cast<double>(periodsMs.size()) / ran;
     state.counters["connected_ticks"] = parts.connectedTicks;
     state.counters["period_min_ms"] = periodsMs.front();
-    state.counters["period_p1_ms"] = at(0.01);
-    state.counters["period_p50_ms"] = at(0.50);
-    state.counters["period_p99_ms"] = at(0.99);
+    state.counters["period_p1_ms"] = Quantile(periodsMs, 0.01);
+    state.counters["period_p50_ms"] = Quantile(periodsMs, 0.50);
+    state.counters["period_p99_ms"] = Quantile(periodsMs, 0.99);
     state.counters["period_max_ms"] = periodsMs.back();
 }
 BENCHMARK(BM_TickRegularity)->Iterations(1)->Unit(benchmark::kSecond);

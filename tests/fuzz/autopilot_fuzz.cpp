@@ -10,6 +10,7 @@
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
 #include "platform/fake/fake_ipc_transport.h"
+#include "tests/support/sim_partner.h"
 #include "tools/fsuipc-sim/sim_core.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,9 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool prepared = [] {
         InitMcpRecords();
         fake.AddWindow("UIPCMAIN");
-        fake.SetPartner([](std::uint32_t, const std::string&, std::span<std::uint8_t> area) {
-            return std::optional<std::int64_t>(core.CarryOut(area));
-        });
+        fake.SetPartner(SimCorePartner(core));
         g_fsuipc = &session;
         return true;
     }();

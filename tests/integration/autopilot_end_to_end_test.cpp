@@ -10,12 +10,6 @@
 
 namespace {
 
-ChildResult Client(const std::vector<std::string>& arguments) {
-    ChildResult result = RunChild({ProgramPath("vesk-client"), arguments, {}}, kRunTimeoutMs);
-    result.output = WithUnixLineEnds(result.output);
-    return result;
-}
-
 // The writes that followed the last handshake write, from the substitute's log.
 std::string WritesAfterHandshake(const std::string& log) {
     const std::string handshake = "0x330A EC03\n";
@@ -34,8 +28,8 @@ TEST_F(AutopilotEndToEndTest, SettingsReachTheSimulatorInOrderAndShowInTheRecord
     ASSERT_TRUE(running.bridge);
 
     // A record with a wrong check value is dropped; the connection goes on.
-    EXPECT_EQ(Client({"raw", "sMCPDATA20", "--hex", std::string(296, '1')}).exitCode, 0);
-    const ChildResult sent = Client({"autopilot", "headingDeg=270", "hdgHold=1", "altitudeFt=12000",
+    EXPECT_EQ(RunClient({"raw", "sMCPDATA20", "--hex", std::string(296, '1')}).exitCode, 0);
+    const ChildResult sent = RunClient({"autopilot", "headingDeg=270", "hdgHold=1", "altitudeFt=12000",
                                      "altHold=1", "apMaster=1"});
     ASSERT_EQ(sent.exitCode, 0) << sent.errorOutput;
 
@@ -56,7 +50,7 @@ TEST_F(AutopilotEndToEndTest, SettingsReachTheSimulatorInOrderAndShowInTheRecord
         "apSelAltitudeFt = 12000.000754456176\n";
     std::string record;
     while (record != shown && std::chrono::steady_clock::now() < deadline) {
-        record = Client({"record", "--field", "apEngaged", "--field", "apHdgMode", "--field",
+        record = RunClient({"record", "--field", "apEngaged", "--field", "apHdgMode", "--field",
                          "apAltMode", "--field", "apSelHeadingDeg", "--field", "apSelAltitudeFt"})
                      .output;
     }

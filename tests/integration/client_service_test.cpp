@@ -15,12 +15,12 @@
 #include "net/stored_blobs.h"
 #include "platform/little_endian.h"
 #include "simdata/sim_data.h"
+#include "tests/support/case_name.h"
 #include "tools/vesk-client/autopilot_fields.h"
 #include "tools/vesk-client/vesk_connection.h"
 
 namespace {
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
 constexpr int kTimeoutMs = 10000;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -77,7 +77,7 @@ protected:
 
     std::unique_ptr<VeskConnection> Connect() {
         auto connection = std::make_unique<VeskConnection>(*sockets);
-        EXPECT_TRUE(connection->Connect(kLoopback, kListenPort, kTimeoutMs));
+        EXPECT_TRUE(connection->Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
         return connection;
     }
 
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"McpBeforeTheRecord", Text("sMCPDATA20")},
         BreakCase{"McpInsideTheRecord", Join({Text("sMCPDATA20"), Bytes(50, 1)})},
         BreakCase{"McpInsideTheCheckValue", Join({Text("sMCPDATA20"), Bytes(144, 1), {1, 2}})}),
-    [](const ::testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(ClientServiceTest, CommandsAreReadWholeHoweverTheyArrive) {
     auto client = Connect();
@@ -291,7 +291,7 @@ TEST_F(ClientServiceTest, StopReleasesIdleClients) {
     for (auto& client : idle) EXPECT_TRUE(client->ClosedByPeer(kTimeoutMs));
     EXPECT_FALSE(g_serverRunning.load());
     VeskConnection late(*sockets);
-    EXPECT_FALSE(late.Connect(kLoopback, kListenPort, 100));
+    EXPECT_FALSE(late.Connect(kLoopbackAddress, kListenPort, 100));
 }
 
 TEST_F(ClientServiceTest, StopReleasesAClientThatNeverReads) {
@@ -354,7 +354,7 @@ TEST_F(ListenerFailureTest, SessionThreadThatCannotStartClosesItsConnectionAndEn
         return false;
     }));
     VeskConnection client(*sockets);
-    ASSERT_TRUE(client.Connect(kLoopback, kListenPort, kTimeoutMs));
+    ASSERT_TRUE(client.Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
     EXPECT_TRUE(client.ClosedByPeer(kTimeoutMs));
     StopSocketServe(*sockets);
     EXPECT_EQ(attempts, 1);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
-constexpr std::uint16_t kPort = 5193;
 constexpr int kTimeoutMs = 10000;
 constexpr int kReconnectTimeoutMs = 60000;  // a hung exchange gives up after 18.9 s
 
@@ -24,7 +22,7 @@ constexpr int kReconnectTimeoutMs = 60000;  // a hung exchange gives up after 18
 class BackgroundReader {
 public:
     explicit BackgroundReader(SocketApi& sockets) : m_client(sockets) {
-        if (!m_client.Connect(kLoopback, kPort, kTimeoutMs)) return;
+        if (!m_client.Connect(kLoopbackAddress, kListenPort, kTimeoutMs)) return;
         m_thread = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested()) {
                 const auto record = m_client.FetchRecord(kTimeoutMs);
@@ -127,7 +125,7 @@ TEST_F(FaultTest, SubstituteHungAndResumedWhileClientsAreServed) {
 
 TEST_F(FaultTest, ClientThatStopsReadingHoldsUpNobody) {
     VeskConnection stalled(*sockets);
-    ASSERT_TRUE(stalled.Connect(kLoopback, kPort, kTimeoutMs));
+    ASSERT_TRUE(stalled.Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
     for (int i = 0; i < 3000; ++i) {
         if (!stalled.SendText("rSIMDATA30")) break;  // its answers fill the buffers
     }
@@ -145,7 +143,7 @@ TEST_F(FaultTest, FloodOfConnectionsIsServedAndLeavesNothingBehind) {
     std::vector<std::unique_ptr<VeskConnection>> flood;
     for (int i = 0; i < 120; ++i) {
         flood.push_back(std::make_unique<VeskConnection>(*sockets));
-        ASSERT_TRUE(flood.back()->Connect(kLoopback, kPort, kTimeoutMs)) << i;
+        ASSERT_TRUE(flood.back()->Connect(kLoopbackAddress, kListenPort, kTimeoutMs)) << i;
     }
     for (auto& client : flood) ASSERT_TRUE(client->SendText("vFMCDATA20"));
     for (auto& client : flood) EXPECT_TRUE(client->ReceiveExactly(8, kTimeoutMs));
@@ -159,7 +157,7 @@ TEST_F(FaultTest, StopWhileClientsAreBusyEndsCleanly) {
     BackgroundReader first(*sockets);
     BackgroundReader second(*sockets);
     VeskConnection stalled(*sockets);
-    ASSERT_TRUE(stalled.Connect(kLoopback, kPort, kTimeoutMs));
+    ASSERT_TRUE(stalled.Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
     for (int i = 0; i < 3000; ++i) {
         if (!stalled.SendText("rSIMDATA30")) break;
     }

@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(sockets->Startup(&error));
         running = StartBridgeWithSim({});
         ASSERT_TRUE(running.bridge);
-        ASSERT_TRUE(client.Connect(0x7F000001, 5193, kTimeoutMs));
+        ASSERT_TRUE(client.Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
     }
     void TearDown() override {
         client.Close();

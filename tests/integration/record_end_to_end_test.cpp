@@ -46,9 +46,9 @@ protected:
             arguments.push_back("--field");
             arguments.push_back(name);
         }
-        ChildResult result = RunChild({ProgramPath("vesk-client"), arguments, {}}, kRunTimeoutMs);
+        const ChildResult result = RunClient(arguments);
         EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
-        return WithUnixLineEnds(result.output);
+        return result.output;
     }
     IsolatedIpc ipc;
 };

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
-constexpr std::uint16_t kPort = 5193;
 constexpr int kTimeoutMs = 10000;
 
 class SoakTest : public ::testing::Test {
@@ -29,7 +27,7 @@ protected:
     void Churn(int count) {
         for (int i = 0; i < count; ++i) {
             VeskConnection client(*sockets);
-            ASSERT_TRUE(client.Connect(kLoopback, kPort, kTimeoutMs));
+            ASSERT_TRUE(client.Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
             ASSERT_TRUE(client.PeekFmcData(kTimeoutMs)) << "connection " << i;
         }
     }
@@ -49,7 +47,7 @@ TEST_F(SoakTest, ThousandsOfConnectionsLeaveThreadsAndMemoryWhereTheyWere) {
     for (int i = 0; i < 4; ++i) {
         readers.emplace_back([&](std::stop_token stop) {
             VeskConnection client(*sockets);
-            if (!client.Connect(kLoopback, kPort, kTimeoutMs)) return;
+            if (!client.Connect(kLoopbackAddress, kListenPort, kTimeoutMs)) return;
             while (!stop.stop_requested() && client.FetchRecord(kTimeoutMs)) ++records;
         });
     }

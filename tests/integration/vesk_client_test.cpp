@@ -8,11 +8,6 @@ namespace {
 
 class VeskClientTest : public ::testing::Test {
 protected:
-    static ChildResult Client(const std::vector<std::string>& arguments) {
-        ChildResult result = RunChild({ProgramPath("vesk-client"), arguments, {}}, kRunTimeoutMs);
-        result.output = WithUnixLineEnds(result.output);
-        return result;
-    }
     IsolatedIpc ipc;
 };
 
@@ -22,26 +17,26 @@ TEST_F(VeskClientTest, ShowsTheRecordAndStoresAndFetchesTheFmcData) {
     auto running = StartBridgeWithSim({"--static", "--image", image});
     ASSERT_TRUE(running.bridge);
 
-    const ChildResult text = Client({"record", "--field", "recordTag", "--field", "simulatorName",
+    const ChildResult text = RunClient({"record", "--field", "recordTag", "--field", "simulatorName",
                                      "--field", "platformName", "--field", "standbyAltimeterSettingHpa"});
     EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
     EXPECT_EQ(text.output, "recordTag = \"VESK30\"\nsimulatorName = \"P3D\"\nplatformName = "
                            "\"WIN32\"\nstandbyAltimeterSettingHpa = 1013\n");
 
-    const ChildResult json = Client({"record", "--json", "--field", "simulatorName", "--field", "tail1984"});
+    const ChildResult json = RunClient({"record", "--json", "--field", "simulatorName", "--field", "tail1984"});
     EXPECT_EQ(json.output, "{\"simulatorName\": \"P3D\", \"tail1984\": [8, 8]}\n");
 
-    const ChildResult whole = Client({"record"});
+    const ChildResult whole = RunClient({"record"});
     EXPECT_NE(whole.output.find("\nlatitudeDeg = 0\n"), std::string::npos);
     EXPECT_EQ(whole.output.find("reserved"), std::string::npos);
 
-    EXPECT_EQ(Client({"fmc", "put", "0102030405", "258"}).exitCode, 0);
-    EXPECT_EQ(Client({"fmc", "get"}).output, "length 5\nbytes 0102030405\ntag 258\n");
-    EXPECT_EQ(Client({"fmc", "peek"}).output, "0102030405FFFFFF\n");
-    EXPECT_EQ(Client({"raw", "rFMCDATA20", "--read", "13"}).output, "050000000102030405" "02010000\n");
+    EXPECT_EQ(RunClient({"fmc", "put", "0102030405", "258"}).exitCode, 0);
+    EXPECT_EQ(RunClient({"fmc", "get"}).output, "length 5\nbytes 0102030405\ntag 258\n");
+    EXPECT_EQ(RunClient({"fmc", "peek"}).output, "0102030405FFFFFF\n");
+    EXPECT_EQ(RunClient({"raw", "rFMCDATA20", "--read", "13"}).output, "050000000102030405" "02010000\n");
 
-    EXPECT_EQ(Client({"record", "--field", "noSuchField"}).exitCode, 1);
-    EXPECT_EQ(Client({"fly"}).exitCode, 2);
+    EXPECT_EQ(RunClient({"record", "--field", "noSuchField"}).exitCode, 1);
+    EXPECT_EQ(RunClient({"fly"}).exitCode, 2);
     EXPECT_EQ(StopBridge(*running.bridge), 0);
 }
 

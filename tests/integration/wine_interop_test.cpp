@@ -46,19 +46,16 @@ TEST_F(WineInteropTest, LinuxClientReadsTheRecordFromTheWindowsBridge) {
     auto bridge = StartWindowsProgram("FSUIPCtoVesk", {});
     ASSERT_TRUE(bridge);
 
-    const auto client = [](const std::vector<std::string>& arguments) {
-        return RunChild({ProgramPath("vesk-client"), arguments, {}}, kRunTimeoutMs);
-    };
     const std::string expected = "recordTag = \"VESK30\"\nsimulatorName = \"FSX\"\n";
     std::string last;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
     while (std::chrono::steady_clock::now() < deadline && last != expected) {
-        last = client({"record", "--field", "recordTag", "--field", "simulatorName"}).output;
+        last = RunClient({"record", "--field", "recordTag", "--field", "simulatorName"}).output;
         if (last != expected) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_EQ(last, expected);
-    EXPECT_EQ(client({"fmc", "put", "CAFE", "1"}).exitCode, 0);
-    EXPECT_EQ(client({"fmc", "get"}).output, "length 2\nbytes CAFE\ntag 1\n");
+    EXPECT_EQ(RunClient({"fmc", "put", "CAFE", "1"}).exitCode, 0);
+    EXPECT_EQ(RunClient({"fmc", "get"}).output, "length 2\nbytes CAFE\ntag 1\n");
 
     bridge->Kill();
     sim->Kill();

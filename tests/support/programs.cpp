@@ -119,11 +119,23 @@ std::optional<int> StopBridge(ChildProcess& bridge) {
     return bridge.WaitForExit(kRunTimeoutMs);
 }
 
-ChildResult RunTool(const std::vector<std::string>& arguments) {
-    ChildResult result = RunChild({ProgramPath("fsuipc-tool"), arguments, {}}, kRunTimeoutMs);
+namespace {
+
+ChildResult RunToItsEnd(const std::string& name, const std::vector<std::string>& arguments) {
+    ChildResult result = RunChild({ProgramPath(name), arguments, {}}, kRunTimeoutMs);
     result.output = WithUnixLineEnds(result.output);
     result.errorOutput = WithUnixLineEnds(result.errorOutput);
     return result;
+}
+
+}  // namespace
+
+ChildResult RunTool(const std::vector<std::string>& arguments) {
+    return RunToItsEnd("fsuipc-tool", arguments);
+}
+
+ChildResult RunClient(const std::vector<std::string>& arguments) {
+    return RunToItsEnd("vesk-client", arguments);
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {

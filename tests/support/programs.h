@@ -73,8 +73,10 @@ bool WaitForBridgeStatus(ChildProcess& bridge, const std::string& link, int time
 // returns its exit code, or nothing when it did not end.
 std::optional<int> StopBridge(ChildProcess& bridge);
 
-// Runs fsuipc-tool to its end. Its output comes with "\n" line ends on every platform.
+// Runs fsuipc-tool, or vesk-client, to its end. Its output comes with "\n" line ends on
+// every platform.
 ChildResult RunTool(const std::vector<std::string>& arguments);
+ChildResult RunClient(const std::vector<std::string>& arguments);
 
 // Text as Windows programs write it ("\r\n"), with "\n" line ends.
 std::string WithUnixLineEnds(std::string text);

@@ -20,8 +20,6 @@
 
 namespace {
 
-McpRecord IdleRecord() { return IdleMcpRecord(); }
-
 bool Accept(const McpRecord& record) {
     return AcceptMcpCommand(McpBytes(record), McpCheckValue(McpBytes(record)));
 }
@@ -34,20 +32,20 @@ std::array<std::uint8_t, 144> Bytes(const McpRecord& record) {
 
 TEST(McpStateTest, IdleRecordIsWhatAClientStartsFrom) {
     InitMcpRecords();
-    EXPECT_EQ(Bytes(g_mcpWrite), Bytes(IdleRecord()));
+    EXPECT_EQ(Bytes(g_mcpWrite), Bytes(IdleMcpRecord()));
     g_mcpWrite.n1Pct.Set(80.0);
     g_mcpWrite.mach.Set(0.8);
     g_mcpWrite.apMaster = 1;
     g_mcpWrite.cmdSpeed.Set(250.0);
     ResetMcpWrite();  // keeps n1Pct and mach
-    McpRecord expected = IdleRecord();
+    McpRecord expected = IdleMcpRecord();
     expected.n1Pct.Set(80.0);
     expected.mach.Set(0.8);
     EXPECT_EQ(Bytes(g_mcpWrite), Bytes(expected));
 }
 
 TEST(McpFieldsTest, ClientsSetFieldsByNameWithTheirFlags) {
-    McpRecord record = IdleRecord();
+    McpRecord record = IdleMcpRecord();
     EXPECT_TRUE(SetMcpField("headingDeg=270.5", &record));
     EXPECT_TRUE(SetMcpField("apMaster=1", &record));
     EXPECT_TRUE(SetMcpField("cmdAltitudeFt=12000", &record));
@@ -65,12 +63,12 @@ TEST(McpFieldsTest, ClientsSetFieldsByNameWithTheirFlags) {
 }
 
 TEST(McpCheckValueTest, PublishedExample) {
-    McpRecord record = IdleRecord();
+    McpRecord record = IdleMcpRecord();
     record.headingDeg.Set(90.0);
     record.hdgHold = 1;
     record.changeFlags.Set((1u << kMcpHeadingDeg) | (1u << kMcpHdgHold));
     EXPECT_EQ(McpCheckValue(McpBytes(record)), 0x019899D2u);
-    EXPECT_EQ(McpCheckValue(McpBytes(IdleRecord())), 0x8C660BF7u);
+    EXPECT_EQ(McpCheckValue(McpBytes(IdleMcpRecord())), 0x8C660BF7u);
     EXPECT_EQ(McpCheckValue(std::array<std::uint8_t, 144>{}), 0x725C3305u);
 }
 
@@ -94,7 +92,7 @@ protected:
 };
 
 TEST_F(McpIntakeTest, WrongCheckValueDropsTheRecordSilently) {
-    McpRecord record = IdleRecord();
+    McpRecord record = IdleMcpRecord();
     record.apMaster = 1;
     record.changeFlags.Set(1);
     const auto before = Bytes(g_mcpWrite);
@@ -103,13 +101,13 @@ TEST_F(McpIntakeTest, WrongCheckValueDropsTheRecordSilently) {
 }
 
 TEST_F(McpIntakeTest, FlagsAccumulateValuesAreReplacedAndTagAndTailAreNotCopied) {
-    McpRecord first = IdleRecord();
+    McpRecord first = IdleMcpRecord();
     first.changeFlags.Set(0x00000005);
     first.headingDeg.Set(90.0);
     first.cmdAltitudeFt.Set(10000.0);
     std::memset(first.tag.chars, 0, 8);  // any tag is applied
     ASSERT_TRUE(Accept(first));
-    McpRecord second = IdleRecord();
+    McpRecord second = IdleMcpRecord();
     second.changeFlags.Set(0x00040000);
     second.headingDeg.Set(0.0);
     second.cmdAltitudeFt.Set(-1.0);
@@ -206,7 +204,7 @@ protected:
 
     // Accepts one record built by `set` and runs the write-back.
     std::vector<Written> Run(const std::function<void(McpRecord&)>& set) {
-        McpRecord record = IdleRecord();
+        McpRecord record = IdleMcpRecord();
         set(record);
         EXPECT_TRUE(Accept(record));
         writes.clear();
@@ -225,7 +223,7 @@ void Flag(McpRecord& record, int bit) { record.changeFlags.Set(record.changeFlag
 TEST_F(WriteBackTest, NothingPendingSendsNothingAndClearsIdleBits) {
     const int deliveries = fake.CallCount(FakeIpcTransport::Op::DeliverAreaMessage);
     EXPECT_TRUE(Accept([] {
-        McpRecord r = IdleRecord();
+        McpRecord r = IdleMcpRecord();
         r.changeFlags.Set((1u << 8) | (1u << 12) | (1u << 31));  // bits that select nothing
         return r;
     }()));
@@ -351,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
-    McpRecord first = IdleRecord();
+    McpRecord first = IdleMcpRecord();
     Flag(first, kMcpApMaster);
     first.apMaster = 1;
     first.cmdHeadingDeg.Set(90.0);
@@ -377,7 +375,7 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
 }
 
 TEST_F(WriteBackTest, WithoutASessionOrWhenOpeningFailsNothingChanges) {
-    McpRecord record = IdleRecord();
+    McpRecord record = IdleMcpRecord();
     Flag(record, kMcpApMaster);
     ASSERT_TRUE(Accept(record));
     const auto pending = Bytes(g_mcpWrite);
@@ -399,7 +397,7 @@ TEST_F(WriteBackTest, MergesAndWriteBacksTakeTurns) {
     for (int s = 0; s < 3; ++s) {
         sessions.emplace_back([s] {
             for (int i = 0; i < kRecords; ++i) {
-                McpRecord record = IdleRecord();
+                McpRecord record = IdleMcpRecord();
                 record.changeFlags.Set(1u << kMcpCourseDeg);
                 record.courseDeg.Set(s * 1000 + i);
                 Accept(record);

@@ -9,6 +9,7 @@
 #include "platform/fake/fake_socket_api.h"
 #include "platform/fake/headless_status_window.h"
 #include "simdata/sim_data.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fake_bridge_parts.h"
 #include "tests/support/sim_partner.h"
 
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TickCase{"PollFails", false, true, false, kWaiting},
                       TickCase{"BothSucceed", true, true, true, kConnected},
                       TickCase{"WriteBackFails", true, false, true, kWaiting}),
-    [](const ::testing::TestParamInfo<TickCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(StatusDialogTest, CountIsReadBeforeThePoll) {
     parts.duringPoll = [&] { ++parts.clientCount; };  // a client connects during the poll

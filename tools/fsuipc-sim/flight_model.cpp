@@ -18,6 +18,8 @@ constexpr double kStandardRateDegPerSec = 3.0;
 constexpr double kDefaultClimbFpm = 1500.0;
 constexpr double kGallonsPerPound = 1.0 / 6.7;
 constexpr double kTankCapacityGallons[9] = {3000, 0, 0, 1500, 1500, 300, 300, 0, 0};
+constexpr double kWindFromDeg = 240.0;
+constexpr double kWindKt = 25.0;
 
 // A VOR/DME that NAV1 is tuned to, an NDB for ADF1, as degrees.
 constexpr double kVorLatitude = 52.55;
@@ -51,6 +53,23 @@ Atmosphere StandardAtmosphere(double feet) {
     double delta = std::pow(theta, 5.2559);
     if (feet > 36089.0) delta *= std::exp(-(feet - 36089.0) / 20806.0);
     return {theta, delta};
+}
+
+double SpeedOfSoundKt(const Atmosphere& air) { return 661.47 * std::sqrt(air.theta); }
+
+double TrueAirspeedKt(double indicatedKt, const Atmosphere& air) {
+    return indicatedKt / std::sqrt(air.delta / air.theta);
+}
+
+// The velocity over the ground, flying `trueKt` on `headingTrueDeg` in the wind.
+struct GroundVelocity {
+    double northKt;
+    double eastKt;
+};
+
+GroundVelocity OverTheGround(double trueKt, double headingTrueDeg) {
+    return {trueKt * std::cos(Radians(headingTrueDeg)) - kWindKt * std::cos(Radians(kWindFromDeg)),
+            trueKt * std::sin(Radians(headingTrueDeg)) - kWindKt * std::sin(Radians(kWindFromDeg))};
 }
 
 // Distance (nautical miles) and true bearing (degrees) between two points.
@@ -140,8 +159,8 @@ void FlightModel::Start(SimCore& core) {
     PutText(core, 0x02DC, "", 6);
     PutDouble(core, 0x34A0, 1013.25);
     Put16(core, 0x0330, Round(1013.25 * 16.0));
-    PutDouble(core, 0x3490, 240.0);                     // wind from 240
-    PutDouble(core, 0x3488, 25.0 / kKnotsPerMetrePerSecond);  // at 25 knots
+    PutDouble(core, 0x3490, kWindFromDeg);
+    PutDouble(core, 0x3488, kWindKt / kKnotsPerMetrePerSecond);
     Put16(core, 0x02A0, Round(kMagneticVariationDeg * 65536.0 / 360.0));
     for (int tank = 0; tank < 9; ++tank) {
         static constexpr std::uint32_t kCapacities[9] = {0x0B78, 0x1248, 0x1250, 0x0B80, 0x0B98,
@@ -175,8 +194,6 @@ void FlightModel::Step(SimCore& core, double seconds) {
 void FlightModel::Fly(const Autopilot& ap, double seconds) {
     m_elapsedSeconds += seconds;
     const Atmosphere air = StandardAtmosphere(m_altitudeFt);
-    const double soundKt = 661.47 * std::sqrt(air.theta);
-    const double densityRatio = air.delta / air.theta;
 
     // Heading: toward the selected (magnetic) heading at standard rate.
     m_turnRateDegPerSec = 0.0;
@@ -199,7 +216,7 @@ void FlightModel::Fly(const Autopilot& ap, double seconds) {
     // Speed: toward the selected airspeed, or the selected Mach as an airspeed.
     double targetKt = m_indicatedKt;
     if (ap.machHold && ap.mach > 0.0) {
-        targetKt = ap.mach * soundKt * std::sqrt(densityRatio);
+        targetKt = ap.mach * SpeedOfSoundKt(air) * std::sqrt(air.delta / air.theta);
     } else if (ap.speedHold && ap.speedKt > 0.0) {
         targetKt = ap.speedKt;
     }
@@ -212,15 +229,12 @@ void FlightModel::Fly(const Autopilot& ap, double seconds) {
     m_n1Pct += std::clamp(std::clamp(wantedN1, 25.0, 98.0) - m_n1Pct, -5.0 * seconds, 5.0 * seconds);
 
     // Bank and the path over the ground.
-    const double trueKt = m_indicatedKt / std::sqrt(densityRatio);
+    const double trueKt = TrueAirspeedKt(m_indicatedKt, air);
     m_bankDeg = Degrees(std::atan(Radians(m_turnRateDegPerSec) * trueKt / kKnotsPerMetrePerSecond / 9.80665));
-    const double windFrom = 240.0;
-    const double windKt = 25.0;
-    const double northKt = trueKt * std::cos(Radians(m_headingTrueDeg)) - windKt * std::cos(Radians(windFrom));
-    const double eastKt = trueKt * std::sin(Radians(m_headingTrueDeg)) - windKt * std::sin(Radians(windFrom));
+    const GroundVelocity ground = OverTheGround(trueKt, m_headingTrueDeg);
     const double hours = seconds / 3600.0;
-    m_latitudeDeg += northKt * hours / 60.0;
-    m_longitudeDeg += eastKt * hours / (60.0 * std::cos(Radians(m_latitudeDeg)));
+    m_latitudeDeg += ground.northKt * hours / 60.0;
+    m_longitudeDeg += ground.eastKt * hours / (60.0 * std::cos(Radians(m_latitudeDeg)));
 
     // Fuel: four engines' flow from the tanks that have fuel, centre tank first.
     double gallons = 4.0 * (600.0 + m_n1Pct * 25.0) * kGallonsPerPound * hours;
@@ -233,9 +247,8 @@ void FlightModel::Fly(const Autopilot& ap, double seconds) {
 
 void FlightModel::Publish(SimCore& core) const {
     const Atmosphere air = StandardAtmosphere(m_altitudeFt);
-    const double densityRatio = air.delta / air.theta;
-    const double trueKt = m_indicatedKt / std::sqrt(densityRatio);
-    const double mach = trueKt / (661.47 * std::sqrt(air.theta));
+    const double trueKt = TrueAirspeedKt(m_indicatedKt, air);
+    const double mach = trueKt / SpeedOfSoundKt(air);
     const double temperatureC = air.theta * 288.15 - 273.15;
     const double metres = m_altitudeFt / kFeetPerMetre;
 
@@ -252,11 +265,10 @@ void FlightModel::Publish(SimCore& core) const {
     Put32(core, 0x057C, Round(-m_bankDeg / 360.0 * 4294967296.0));
 
     // Speeds; the track from the ground velocity's east and north parts.
-    const double northKt = trueKt * std::cos(Radians(m_headingTrueDeg)) - 25.0 * std::cos(Radians(240.0));
-    const double eastKt = trueKt * std::sin(Radians(m_headingTrueDeg)) - 25.0 * std::sin(Radians(240.0));
-    PutDouble(core, 0x3198, eastKt / kKnotsPerMetrePerSecond);
-    PutDouble(core, 0x3190, northKt / kKnotsPerMetrePerSecond);
-    const double groundKt = std::sqrt(northKt * northKt + eastKt * eastKt);
+    const GroundVelocity ground = OverTheGround(trueKt, m_headingTrueDeg);
+    PutDouble(core, 0x3198, ground.eastKt / kKnotsPerMetrePerSecond);
+    PutDouble(core, 0x3190, ground.northKt / kKnotsPerMetrePerSecond);
+    const double groundKt = std::sqrt(ground.northKt * ground.northKt + ground.eastKt * ground.eastKt);
     Put32(core, 0x02B4, Round(groundKt / kKnotsPerMetrePerSecond * 65536.0));
     Put32(core, 0x02B8, Round(trueKt * 128.0));
     Put32(core, 0x02BC, Round(m_indicatedKt * 128.0));

@@ -5,8 +5,12 @@ ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::string* value = nullptr;
-        if (argument == "--static" || argument == "--stamp") {
-            (argument == "--static" ? parsed.options.staticMode : parsed.options.stamp) = true;
+        if (argument == "--static") {
+            parsed.options.staticMode = true;
+            continue;
+        }
+        if (argument == "--stamp") {
+            parsed.options.stamp = true;
             continue;
         }
         if (argument == "--image") value = &parsed.options.imagePath;

@@ -37,8 +37,8 @@ constexpr const char* kUsage =
     "                             send a 10-character command (and payload); print N answer bytes\n";
 
 struct Options {
-    std::uint32_t address = 0x7F000001;  // 127.0.0.1
-    std::uint16_t port = 5193;
+    std::uint32_t address = kLoopbackAddress;
+    std::uint16_t port = kListenPort;
     std::vector<std::string> words;      // the command and its operands
     bool json = false;
     bool watch = false;

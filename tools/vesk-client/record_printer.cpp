@@ -70,8 +70,8 @@ std::vector<const SimDataField*> Selected(const std::vector<std::string>& names)
     return fields;
 }
 
-}  // namespace
-
+// One field's value as text: numbers in their shortest exact form, texts in quotes,
+// arrays as [a, b].
 std::string FormatFieldValue(const SimDataRecord& record, const SimDataField& field, bool json) {
     const std::uint8_t* base = RecordBytes(record).data() + field.offset;
     if (field.count == 1) {
@@ -84,6 +84,8 @@ std::string FormatFieldValue(const SimDataRecord& record, const SimDataField& fi
     }
     return list + "]";
 }
+
+}  // namespace
 
 std::string FormatRecordText(const SimDataRecord& record, const std::vector<std::string>& names) {
     std::string text;

@@ -8,10 +8,6 @@
 
 #include "simdata/sim_data_record.h"
 
-// One field's value as text: numbers in their shortest exact form, texts in quotes,
-// arrays as [a, b].
-std::string FormatFieldValue(const SimDataRecord& record, const SimDataField& field, bool json);
-
 // Every field but the reserved stretches, in the order of the record; or the fields
 // `names` names, in that order.
 std::string FormatRecordText(const SimDataRecord& record, const std::vector<std::string>& names);
