@@ -128,14 +128,23 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const ChildOptions& options, s
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION info{};
-    const BOOL created = CreateProcessA(options.program.c_str(), commandLine.data(), nullptr,
-                                        nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+    // Wine now and then refuses a start with ERROR_INTERNAL_ERROR just after another of
+    // its processes ended (seen in a test run); the start is repeated a few times then.
+    BOOL created = FALSE;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        created = CreateProcessA(options.program.c_str(), commandLine.data(), nullptr, nullptr,
+                                 TRUE, 0, nullptr, nullptr, &startup, &info);
+        startError = created ? 0 : GetLastError();
+        if (startError != ERROR_INTERNAL_ERROR) break;
+    }
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (!created) {
         CloseHandle(outRead);
         CloseHandle(errRead);
-        *error = options.program + ": cannot start (error " + std::to_string(GetLastError()) + ")";
+        *error = options.program + ": cannot start (error " + std::to_string(startError) + ")";
         return nullptr;
     }
     return std::make_unique<Win32ChildProcess>(info, outRead, errRead);
