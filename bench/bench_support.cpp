@@ -1,6 +1,8 @@
 #include "bench/bench_support.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <random>
 
 PrivateRendezvous::PrivateRendezvous()
@@ -38,4 +40,19 @@ void Percentiles(benchmark::State& state, std::vector<double> values, const char
     state.counters[std::string("p50_") + unit] = Quantile(values, 0.50);
     state.counters[std::string("p99_") + unit] = Quantile(values, 0.99);
     state.counters[std::string("max_") + unit] = values.back();
+}
+
+std::optional<std::uint64_t> ListenQueueOverflows() {
+    // Two lines per group: the names, then the values in the same order.
+    std::ifstream netstat("/proc/net/netstat");
+    for (std::string names, values; std::getline(netstat, names) && std::getline(netstat, values);) {
+        std::istringstream nameFields(names);
+        std::istringstream valueFields(values);
+        std::string name;
+        std::string value;
+        while (nameFields >> name && valueFields >> value) {
+            if (name == "ListenOverflows") return std::stoull(value);
+        }
+    }
+    return std::nullopt;
 }

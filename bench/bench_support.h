@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,10 @@ std::unique_ptr<ChildProcess> StartProgram(const std::string& name, const std::v
 
 // fsuipc-sim, once it said "ready"; nullptr otherwise.
 std::unique_ptr<ChildProcess> StartSubstitute(const std::vector<std::string>& arguments);
+
+// How many connections the kernel has dropped since it started because a listen queue
+// was full (Linux: TcpExt ListenOverflows); nothing where it cannot be read.
+std::optional<std::uint64_t> ListenQueueOverflows();
 
 // The value at fraction `q` (0 to 1) of `sorted`, which must not be empty.
 double Quantile(const std::vector<double>& sorted, double q);

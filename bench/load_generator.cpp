@@ -3,7 +3,8 @@
 // 0x34B0 on every exchange, and the bridge copies it unchanged into the record's
 // pressureAltitude; so every client tells the records apart and measures their age.
 // Per N: the share of published records each client received (the worst client), the
-// records' age when they arrive, and the bridge's CPU share and resident memory.
+// records' age when they arrive, the bridge's CPU share and resident memory, and its CPU
+// time per client per published record.
 // FSV_LOAD_SECONDS sets the measuring time (default 10 s per N).
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWorkers = 4;
+// Many connections at once meet the listen backlog of 6; give them time.
+constexpr int kConnectTimeoutMs = 60000;
 
 double NowSeconds() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -34,6 +37,7 @@ double NowSeconds() {
 struct ClientLog {
     std::vector<double> stamps;     // distinct records received, in order
     std::vector<double> agesMs;
+    int repeats = 0;  // the same record again, right after it
 };
 
 void BM_Clients(benchmark::State& state) {
@@ -63,6 +67,7 @@ void BM_Clients(benchmark::State& state) {
     std::atomic<bool> measuring{false};
     std::atomic<bool> stop{false};
     std::atomic<int> connected{0};
+    std::atomic<bool> connectFailed{false};
     // A few threads, each serving its share of the connections in turn: asking on all of
     // them, then taking the answers as they come, so that the generator's own threads do
     // not crowd the machine the bridge runs on.
@@ -74,7 +79,10 @@ void BM_Clients(benchmark::State& state) {
             std::vector<std::size_t> indexes;
             for (int i = w; i < clients; i += workers) {
                 mine.push_back(std::make_unique<VeskConnection>(*sockets));
-                if (!mine.back()->Connect(kLoopbackAddress, kListenPort, 10000)) return;
+                if (!mine.back()->Connect(kLoopbackAddress, kListenPort, kConnectTimeoutMs)) {
+                    connectFailed = true;
+                    return;
+                }
                 indexes.push_back(static_cast<std::size_t>(i));
                 ++connected;
             }
@@ -91,18 +99,26 @@ void BM_Clients(benchmark::State& state) {
                     const double stamp = record.pressureAltitude.Get();
                     const double now = NowSeconds();
                     ClientLog& log = logs[indexes[k]];
-                    if (stamp != last[k] && measuring.load()) {
-                        log.stamps.push_back(stamp);
-                        log.agesMs.push_back((now - stamp) * 1000.0);
+                    if (measuring.load()) {
+                        if (stamp == last[k]) {
+                            ++log.repeats;
+                        } else {
+                            log.stamps.push_back(stamp);
+                            log.agesMs.push_back((now - stamp) * 1000.0);
+                        }
                     }
                     last[k] = stamp;
                 }
             }
         });
     }
-    while (connected.load() < clients) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (connected.load() < clients && !connectFailed.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (connectFailed.load()) state.SkipWithError("a client could not connect");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
 
+    double bridgeCpuSeconds = 0.0;
     for (auto _ : state) {
         const auto before = ReadProcessUsage(bridge->Id());
         const auto started = Clock::now();
@@ -112,7 +128,8 @@ void BM_Clients(benchmark::State& state) {
         const double ran = std::chrono::duration<double>(Clock::now() - started).count();
         const auto after = ReadProcessUsage(bridge->Id());
         if (before && after) {
-            state.counters["bridge_cpu_pct"] = (after->cpuSeconds - before->cpuSeconds) / ran * 100.0;
+            bridgeCpuSeconds = after->cpuSeconds - before->cpuSeconds;
+            state.counters["bridge_cpu_pct"] = bridgeCpuSeconds / ran * 100.0;
             state.counters["bridge_rss_MB"] = static_cast<double>(after->residentBytes) / (1024.0 * 1024.0);
             state.counters["bridge_threads"] = after->threads;
         }
@@ -130,7 +147,9 @@ void BM_Clients(benchmark::State& state) {
     std::set<double> published;
     std::vector<double> ages;
     double worstShare = 1.0;
+    int repeats = 0;
     for (const ClientLog& log : logs) {
+        repeats += log.repeats;
         published.insert(log.stamps.begin(), log.stamps.end());
         ages.insert(ages.end(), log.agesMs.begin(), log.agesMs.end());
     }
@@ -144,11 +163,16 @@ void BM_Clients(benchmark::State& state) {
     const auto at = [&](double q) { return ages.empty() ? 0.0 : Quantile(ages, q); };
     state.counters["published"] = static_cast<double>(published.size());
     state.counters["worst_client_pct"] = worstShare * 100.0;
+    state.counters["repeated_records"] = repeats;
     state.counters["age_p50_ms"] = at(0.50);
     state.counters["age_p99_ms"] = at(0.99);
     state.counters["age_max_ms"] = ages.empty() ? 0.0 : ages.back();
+    if (!published.empty()) {
+        state.counters["cpu_us_per_client_record"] =
+            bridgeCpuSeconds * 1e6 / (static_cast<double>(clients) * static_cast<double>(published.size()));
+    }
 }
-BENCHMARK(BM_Clients)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Clients)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Arg(1024)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
