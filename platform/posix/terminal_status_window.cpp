@@ -123,10 +123,11 @@ private:
         std::fflush(stdout);
     }
 
+    // Rounded up: a wait cut down to 0 ms would spin through the last part of every tick.
     int WaitMs() const {
         if (m_timerId == 0) return kLongestWaitMs;
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_nextTick - Clock::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(m_nextTick - Clock::now()).count();
         return static_cast<int>(std::clamp<long long>(left, 0, kLongestWaitMs));
     }
 
