@@ -22,7 +22,8 @@ class IpcTransport {
 public:
     virtual ~IpcTransport() = default;
 
-    // Looks for a top-level window of class `className`.
+    // Looks for a top-level window of class `className`. Never blocks for longer than a
+    // message's time-out of 2000 ms, even when the partner is hung.
     // Success: the window's handle. None there (or unreachable): kNoIpcWindow.
     // A handle that was returned must be given back with ReleasePartnerWindow.
     virtual IpcWindow FindPartnerWindow(const char* className) = 0;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,6 +20,11 @@
 #include "platform/posix/posix_ipc_protocol.h"
 
 namespace {
+
+// How long connecting to a partner may block: as long as a message may wait for its
+// answer. A partner that does not accept (hung, its queue full) would otherwise hold
+// the caller without limit. The same limit bounds a message's send.
+constexpr timeval kPartnerTimeout{2, 0};
 
 class PosixIpcTransport final : public IpcTransport {
 public:
@@ -57,7 +63,11 @@ public:
             m_lastError = static_cast<std::uint32_t>(errno);
             return kNoIpcWindow;
         }
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        // A Unix-domain connect waits for room in the partner's queue for at most the
+        // socket's send time-out; then it fails with EAGAIN.
+        if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kPartnerTimeout, sizeof kPartnerTimeout) !=
+                0 ||
+            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             m_lastError = static_cast<std::uint32_t>(errno);
             close(fd);
             return kNoIpcWindow;
