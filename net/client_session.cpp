@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "autopilot/intake.h"
@@ -19,8 +18,9 @@
 namespace {
 
 constexpr std::size_t kCommandBytes = 10;
-constexpr int kNewRecordWaits = 20;
-constexpr auto kNewRecordPause = std::chrono::milliseconds(5);
+// How long a request waits for a record newer than the one this session served last,
+// before it serves the current one again.
+constexpr auto kNewRecordPatience = std::chrono::milliseconds(100);
 // Blobs arrive in pieces of this size, so memory grows with what was received, not with
 // what a length field announces.
 constexpr std::size_t kBlobPieceBytes = 64 * 1024;
@@ -83,16 +83,10 @@ private:
     }
 
     Next SendSimData() {
-        std::int32_t seq = g_simDataSeq.load();
-        if (seq != 0) {
-            // Wait a little for a record newer than the one served last.
-            for (int waits = 0; seq == m_lastServedSeq && waits < kNewRecordWaits; ++waits) {
-                std::this_thread::sleep_for(kNewRecordPause);
-                seq = g_simDataSeq.load();
-            }
-            m_lastServedSeq = seq;
-        }
-        CopySimData(&m_record);
+        // The number kept is the one of the record copied, so that a record published
+        // between the wait and the copy is not served twice.
+        m_lastServedSeq =
+            CopyNewerSimData(m_lastServedSeq, kNewRecordPatience, g_serverRunning, &m_record);
         m_record.recordTag.Write("VESK30");  // the default record carries the tag too
         SendAll(m_sockets, m_socket, &m_record, sizeof m_record);
         return Next::kNextCommand;

@@ -10,6 +10,7 @@
 #include "net/client_session.h"
 #include "net/ipv4_address.h"
 #include "net/session_connection.h"
+#include "simdata/sim_data.h"
 
 std::atomic<bool> g_serverRunning{false};
 std::thread g_listenerThread;
@@ -185,6 +186,7 @@ bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession) {
 void StopSocketServe(SocketApi& sockets) {
     if (!g_serverRunning.load() || !g_listenerThread.joinable()) return;
     g_serverRunning.store(false);
+    WakeSimDataWaiters();  // sessions waiting for the next record end their wait now
     {
         ListenerState& state = State();
         std::lock_guard<std::mutex> hold(state.lock);

@@ -1,11 +1,13 @@
 // The published record and its counter, guarded together by one lock.
 //
 // The poll (window's thread) builds a new record outside the lock and publishes it
-// with PublishSimData; client sessions take consistent copies with CopySimData. The
-// counter alone may be watched without the lock, with an atomic load.
+// with PublishSimData; client sessions take consistent copies with CopySimData, or wait
+// for the next publication with CopyNewerSimData. The counter alone may be watched
+// without the lock, with an atomic load.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -27,13 +29,25 @@ constexpr std::int32_t NextSimDataSeq(std::int32_t seq) {
     return seq >= kLastSimDataSeq || seq < 0 ? 0 : seq + 1;
 }
 
-// Copies `record` into g_simData and advances the counter, both under the lock.
+// Copies `record` into g_simData and advances the counter, both under the lock; then
+// wakes every CopyNewerSimData that waits, without waiting for any of them.
 // Window's thread only.
 void PublishSimData(const SimDataRecord& record);
 
 // Copies g_simData into *out and returns the counter that belongs to it, both taken
 // under the lock. Any thread.
 std::int32_t CopySimData(SimDataRecord* out);
+
+// Like CopySimData, but first waits while the counter still equals `lastServed`: until
+// a newer record is published, `patience` has passed, or `keepWaiting` is false (see
+// WakeSimDataWaiters). Does not wait while the counter is 0 (nothing published yet).
+// Returns the counter of the record copied. Any thread but the window's.
+std::int32_t CopyNewerSimData(std::int32_t lastServed, std::chrono::milliseconds patience,
+                              const std::atomic<bool>& keepWaiting, SimDataRecord* out);
+
+// Makes every CopyNewerSimData that waits look at its `keepWaiting` again. Call it after
+// clearing that flag. Any thread; never waits for the waiters.
+void WakeSimDataWaiters();
 
 // Writes every field's default into g_simData and empties the three header texts;
 // leaves the counter alone. Window's thread, before any client session exists.

@@ -126,6 +126,55 @@ TEST_F(ClientServiceTest, SecondRequestWaitsForANewerRecord) {
     EXPECT_EQ(third->latitudeDeg.Get(), 2.0);
 }
 
+// Clients asking all along while records come quickly: each receives them in rising
+// order, and the same record a second time only after a full wait for a newer one.
+TEST_F(ClientServiceTest, ClientsAskingAllAlongGetRisingRecordsNoneTwiceWhileNewOnesCome) {
+    constexpr int kClients = 8;
+    constexpr int kRequests = 400;
+    constexpr auto kFullWait = std::chrono::milliseconds(90);  // the wait is 100 ms
+    std::atomic<bool> stop{false};
+    std::thread poll([&] {
+        SimDataRecord record = g_simData;
+        for (double marker = 1; !stop.load(); ++marker) {
+            record.latitudeDeg.Set(marker);
+            PublishSimData(record);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::atomic<int> fell{0};
+    std::atomic<int> twice{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&] {
+            VeskConnection client(*sockets);
+            if (!client.Connect(kLoopbackAddress, kListenPort, kTimeoutMs)) {
+                ++failed;
+                return;
+            }
+            double last = 0;
+            for (int i = 0; i < kRequests; ++i) {
+                const auto asked = std::chrono::steady_clock::now();
+                const auto record = client.FetchRecord(kTimeoutMs);
+                if (!record) {
+                    ++failed;
+                    return;
+                }
+                const double marker = record->latitudeDeg.Get();
+                if (marker < last) ++fell;
+                if (marker == last && std::chrono::steady_clock::now() - asked < kFullWait) ++twice;
+                last = marker;
+            }
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    stop = true;
+    poll.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(fell.load(), 0);
+    EXPECT_EQ(twice.load(), 0);
+}
+
 TEST_F(ClientServiceTest, FmcDataBlobIsStoredAndServedToEveryClient) {
     auto writer = Connect();
     auto reader = Connect();
@@ -292,6 +341,17 @@ TEST_F(ClientServiceTest, StopReleasesIdleClients) {
     EXPECT_FALSE(g_serverRunning.load());
     VeskConnection late(*sockets);
     EXPECT_FALSE(late.Connect(kLoopbackAddress, kListenPort, 100));
+}
+
+TEST_F(ClientServiceTest, StopEndsASessionWaitingForANewerRecord) {
+    Publish(1);
+    auto client = Connect();
+    ASSERT_TRUE(client->FetchRecord(kTimeoutMs));
+    ASSERT_TRUE(client->SendText("rSIMDATA30"));  // nothing newer comes: its session waits
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+    StopSocketServe(*sockets);
+    EXPECT_EQ(g_clientCount.load(), 0);
+    EXPECT_TRUE(client->ClosedByPeer(kTimeoutMs));
 }
 
 TEST_F(ClientServiceTest, StopReleasesAClientThatNeverReads) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "fsuipc/cfsuipc.h"
@@ -268,6 +269,99 @@ TEST(SimDataPublicationTest, ReadersNeverSeeATornRecordOrAForeignCounter) {
     reader.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(g_simDataSeq.load(), published);
+}
+
+// A session's wait for the next record, on a thread of its own, as a session runs it.
+class RecordWaiter {
+public:
+    RecordWaiter(std::int32_t lastServed, std::chrono::milliseconds patience)
+        : m_thread([this, lastServed, patience] {
+              m_seq = CopyNewerSimData(lastServed, patience, m_keepWaiting, &m_record);
+              m_ended.set_value();
+          }) {}
+
+    // Ends the wait however the test left it, so that a failing test does not hang.
+    ~RecordWaiter() {
+        m_keepWaiting = false;
+        WakeSimDataWaiters();
+        if (!EndsWithin(std::chrono::seconds(10))) PublishSimData(SimDataRecord{});
+        m_thread.join();
+    }
+
+    bool EndsWithin(std::chrono::milliseconds time) {
+        return m_future.wait_for(time) == std::future_status::ready;
+    }
+    void StopWaiting() {
+        m_keepWaiting = false;
+        WakeSimDataWaiters();
+    }
+    std::int32_t Seq() const { return m_seq; }
+    double Marker() const { return m_record.latitudeDeg.Get(); }
+
+private:
+    std::atomic<bool> m_keepWaiting{true};
+    std::promise<void> m_ended;
+    std::future<void> m_future = m_ended.get_future();
+    std::int32_t m_seq = -1;
+    SimDataRecord m_record{};
+    std::thread m_thread;  // last: it uses the members above
+};
+
+class SimDataWaitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_simData = SimDataRecord{};
+        g_simDataSeq = 0;
+    }
+    static void Publish(double marker) {
+        SimDataRecord next{};
+        next.latitudeDeg.Set(marker);
+        PublishSimData(next);
+    }
+    static constexpr auto kForever = std::chrono::hours(1);
+    static constexpr auto kLongEnough = std::chrono::seconds(10);
+};
+
+TEST_F(SimDataWaitTest, BeforeTheFirstPublicationItDoesNotWait) {
+    RecordWaiter waiter(0, kForever);
+    ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
+    EXPECT_EQ(waiter.Seq(), 0);
+}
+
+TEST_F(SimDataWaitTest, ANewerRecordIsCopiedAtOnce) {
+    Publish(1);
+    Publish(2);
+    RecordWaiter waiter(1, kForever);
+    ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
+    EXPECT_EQ(waiter.Seq(), 2);
+    EXPECT_EQ(waiter.Marker(), 2.0);
+}
+
+TEST_F(SimDataWaitTest, ThePublicationWakesTheWaitAndItsRecordIsCopied) {
+    Publish(1);
+    RecordWaiter waiter(1, kForever);
+    EXPECT_FALSE(waiter.EndsWithin(std::chrono::milliseconds(50)));
+    Publish(2);
+    ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
+    EXPECT_EQ(waiter.Seq(), 2);
+    EXPECT_EQ(waiter.Marker(), 2.0);
+}
+
+TEST_F(SimDataWaitTest, WithNothingNewerTheCurrentRecordComesAgainAfterThePatience) {
+    Publish(1);
+    RecordWaiter waiter(1, std::chrono::milliseconds(20));
+    ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
+    EXPECT_EQ(waiter.Seq(), 1);
+    EXPECT_EQ(waiter.Marker(), 1.0);
+}
+
+TEST_F(SimDataWaitTest, ClearingTheFlagAndWakingEndsTheWait) {
+    Publish(1);
+    RecordWaiter waiter(1, kForever);
+    EXPECT_FALSE(waiter.EndsWithin(std::chrono::milliseconds(50)));
+    waiter.StopWaiting();
+    ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
+    EXPECT_EQ(waiter.Seq(), 1);
 }
 
 }  // namespace
