@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <new>
 
 std::atomic<bool> g_logEnabled{false};
 const std::string g_logFile = "FSXtoVesk.log";
@@ -13,6 +14,24 @@ namespace {
 std::mutex& LogLock() {
     static std::mutex lock;
     return lock;
+}
+
+void WriteLogLine(const char* message) {
+    const std::string withLineEnd = std::string(message) + "\n";
+
+    std::lock_guard<std::mutex> hold(LogLock());
+    std::fputs(withLineEnd.c_str(), stdout);
+    std::fflush(stdout);
+
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    const std::string line =
+        (local != nullptr ? FormatLogTimestamp(*local) : std::string(24, ' ')) + "-->" +
+        withLineEnd;
+    if (std::FILE* file = std::fopen(g_logFile.c_str(), "a+")) {
+        std::fputs(line.c_str(), file);
+        std::fclose(file);
+    }
 }
 
 }  // namespace
@@ -38,18 +57,9 @@ void LogMessage(const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
-    const std::string withLineEnd = std::string(message) + "\n";
-
-    std::lock_guard<std::mutex> hold(LogLock());
-    std::fputs(withLineEnd.c_str(), stdout);
-    std::fflush(stdout);
-
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    const std::string line =
-        (local != nullptr ? FormatLogTimestamp(*local) : std::string(24, ' ')) + "-->" + withLineEnd;
-    if (std::FILE* file = std::fopen(g_logFile.c_str(), "a+")) {
-        std::fputs(line.c_str(), file);
-        std::fclose(file);
+    try {
+        WriteLogLine(message);
+    } catch (const std::bad_alloc&) {
+        // A line that cannot be built is lost; the caller goes on.
     }
 }

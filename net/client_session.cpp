@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "autopilot/intake.h"
@@ -92,19 +93,18 @@ private:
         return Next::kNextCommand;
     }
 
+    // Length, blob and tag go out in one send: sent apart, the small pieces would wait
+    // for the client's delayed acknowledgement (Nagle), tens of milliseconds an answer.
     Next SendFmcData() {
-        std::vector<std::uint8_t> blob;
-        BlobTag tag;
+        std::vector<std::uint8_t> answer;
         {
             std::lock_guard<std::mutex> hold(g_exchangeLock);
-            blob = g_fmcData;
-            tag = g_fmcDataTag;
+            answer.resize(4 + g_fmcData.size() + g_fmcDataTag.size());
+            le::Store32(answer.data(), static_cast<std::uint32_t>(g_fmcData.size()));
+            std::copy(g_fmcData.begin(), g_fmcData.end(), answer.begin() + 4);
+            std::copy(g_fmcDataTag.begin(), g_fmcDataTag.end(), answer.end() - 4);
         }
-        std::uint8_t length[4];
-        le::Store32(length, static_cast<std::uint32_t>(blob.size()));
-        SendAll(m_sockets, m_socket, length, sizeof length);
-        SendAll(m_sockets, m_socket, blob.data(), blob.size());
-        SendAll(m_sockets, m_socket, tag.data(), tag.size());
+        SendAll(m_sockets, m_socket, answer.data(), answer.size());
         return Next::kNextCommand;
     }
 
@@ -182,7 +182,13 @@ private:
 
 void ServeClient(SocketApi& sockets, SessionConnection& connection) {
     ++g_clientCount;
-    ClientSession(sockets, connection).Run();
+    try {
+        ClientSession(sockets, connection).Run();
+    } catch (const std::bad_alloc&) {
+        // A blob that cannot be held, received or copied ends this session only; a store
+        // it broke off leaves the blob empty and the tag as it was.
+        LogMessage("Vesk Socket: not enough memory for the client's request");
+    }
     connection.ShutdownAndClose();
     LogMessage("Vesk Socket: ended client serving thread");
     --g_clientCount;

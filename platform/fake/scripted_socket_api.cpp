@@ -19,6 +19,8 @@ std::int64_t ScriptedSocketApi::ReceiveSome(SocketHandle, void* buffer, std::siz
     return static_cast<std::int64_t>(count);
 }
 
-std::int64_t ScriptedSocketApi::SendSome(SocketHandle, const void*, std::size_t size) {
+std::int64_t ScriptedSocketApi::SendSome(SocketHandle, const void* bytes, std::size_t size) {
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    m_sends.emplace_back(first, first + size);
     return static_cast<std::int64_t>(size);
 }

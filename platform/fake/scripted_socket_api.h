@@ -1,6 +1,6 @@
 // A SocketApi whose one connection delivers a scripted byte stream, in pieces of
-// scripted sizes, and swallows whatever is sent. For feeding a client session without
-// a network (fuzzing).
+// scripted sizes, and keeps each send's bytes. For feeding a client session without a
+// network (unit tests, fuzzing).
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,12 @@ public:
     bool IsTryAgain(int) override { return false; }
     std::string ErrorText(int) override { return "scripted"; }
 
+    // The bytes of every send, one entry a call, in order.
+    const std::vector<std::vector<std::uint8_t>>& Sends() const { return m_sends; }
+
 private:
     std::span<const std::uint8_t> m_incoming;
+    std::vector<std::vector<std::uint8_t>> m_sends;
     std::vector<std::size_t> m_pieceSizes;
     std::size_t m_nextPiece = 0;
 };

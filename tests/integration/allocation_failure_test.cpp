@@ -1,0 +1,96 @@
+// Allocations that fail inside the client service, over real loopback connections: the
+// one session (or the one connection) they hit ends, and the bridge goes on serving.
+// The program's allocation functions fail on request (tests/support/failing_allocation).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "net/client_count.h"
+#include "net/listener.h"
+#include "net/stored_blobs.h"
+#include "tests/support/failing_allocation.h"
+#include "tools/vesk-client/vesk_connection.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 10000;
+using Bytes = std::vector<std::uint8_t>;
+using Tag = std::array<std::uint8_t, 4>;
+
+// Larger than the session's piece of receiving, so that receiving it allocates.
+constexpr std::size_t kLargeBlob = 100000;
+constexpr std::size_t kLargeAllocation = 32 * 1024;
+
+class AllocationFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int error = 0;
+        ASSERT_TRUE(sockets->Startup(&error));
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        g_fmcData = {'O', 'L', 'D'};
+        g_fmcDataTag = {7, 7, 7, 7};
+    }
+    void TearDown() override {
+        CancelAllocationFailure();
+        StopSocketServe(*sockets);
+        EXPECT_EQ(g_clientCount.load(), 0);
+        sockets->Cleanup();
+    }
+    std::unique_ptr<VeskConnection> Connect() {
+        auto connection = std::make_unique<VeskConnection>(*sockets);
+        EXPECT_TRUE(connection->Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
+        return connection;
+    }
+    static StoredBlob Stored() {
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        return {g_fmcData, g_fmcDataTag};
+    }
+
+    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
+};
+
+TEST_F(AllocationFailureTest, ABlobThatCannotBeReceivedEndsOnlyItsSession) {
+    ASSERT_TRUE(StartSocketServe(*sockets));
+    auto bystander = Connect();
+    ASSERT_TRUE(bystander->PeekFmcData(kTimeoutMs));
+    auto storing = Connect();
+    const Bytes blob(kLargeBlob, 0x42);
+
+    FailNextAllocationElsewhereFrom(kLargeAllocation);
+    storing->StoreFmcData(blob, Tag{1, 2, 3, 4});  // the bridge may close before it is all sent
+    EXPECT_TRUE(storing->ClosedByPeer(kTimeoutMs));
+    EXPECT_FALSE(AllocationFailurePending());  // the failure did happen
+
+    // As for a store broken off: the blob empty, the tag as it was.
+    const StoredBlob stored = Stored();
+    EXPECT_TRUE(stored.bytes.empty());
+    EXPECT_EQ(stored.tag, (Tag{7, 7, 7, 7}));
+    // The others are served; a new client stores the same blob whole.
+    EXPECT_TRUE(bystander->PeekFmcData(kTimeoutMs));
+    auto next = Connect();
+    ASSERT_TRUE(next->StoreFmcData(blob, Tag{1, 2, 3, 4}));
+    const auto fetched = next->FetchFmcData(kTimeoutMs);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->bytes, blob);
+}
+
+TEST_F(AllocationFailureTest, ABlobThatCannotBeCopiedForAnAnswerEndsOnlyThatSession) {
+    ASSERT_TRUE(StartSocketServe(*sockets));
+    const Bytes blob(kLargeBlob, 0x42);
+    auto storing = Connect();
+    ASSERT_TRUE(storing->StoreFmcData(blob, Tag{1, 2, 3, 4}));
+    ASSERT_TRUE(storing->PeekFmcData(kTimeoutMs));  // stored
+
+    auto asking = Connect();
+    FailNextAllocationElsewhereFrom(kLargeAllocation);
+    ASSERT_TRUE(asking->SendText("rFMCDATA20"));
+    EXPECT_FALSE(asking->ReceiveExactly(1, kTimeoutMs));  // closed, without a byte of answer
+    EXPECT_FALSE(AllocationFailurePending());
+
+    const auto fetched = storing->FetchFmcData(kTimeoutMs);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->bytes, blob);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// Allocations that fail on request, for tests of what the program does when memory runs
+// out. Linking failing_allocation.cpp replaces the program's global allocation functions
+// (operator new and delete); otherwise they behave as the standard ones.
+#pragma once
+
+#include <cstddef>
+
+// The next allocation of at least `bytes` by any other thread than the calling one
+// throws std::bad_alloc.
+void FailNextAllocationElsewhereFrom(std::size_t bytes);
+
+// The next allocation on the calling thread throws std::bad_alloc.
+void FailNextAllocationOnThisThread();
+
+// Whether a failure asked for with FailNextAllocationElsewhereFrom has not happened yet.
+bool AllocationFailurePending();
+
+// Withdraws a failure asked for with FailNextAllocationElsewhereFrom.
+void CancelAllocationFailure();

@@ -1,0 +1,82 @@
+// A client session through the scripted socket seam: what goes out in which sends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "net/client_session.h"
+#include "net/listener.h"
+#include "net/stored_blobs.h"
+#include "platform/fake/scripted_socket_api.h"
+#include "platform/little_endian.h"
+#include "tests/support/case_name.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes Le32(std::uint32_t value) {
+    Bytes bytes(4);
+    le::Store32(bytes.data(), value);
+    return bytes;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+// Runs one session over `incoming`, delivered in pieces of at most `piece` bytes.
+std::vector<Bytes> SendsOfASession(const Bytes& incoming, std::size_t piece) {
+    ScriptedSocketApi sockets(incoming, {piece});
+    SessionConnection connection(sockets, 1);
+    g_serverRunning = true;
+    ServeClient(sockets, connection);
+    g_serverRunning = false;
+    return sockets.Sends();
+}
+
+struct FmcAnswerCase {
+    const char* name;
+    std::size_t blobBytes;
+};
+
+class FmcAnswerTest : public ::testing::TestWithParam<FmcAnswerCase> {
+protected:
+    void SetUp() override {
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        g_fmcData.clear();
+        g_fmcDataTag = {};
+    }
+};
+
+// Length, blob and tag leave in one send: apart, the small pieces would wait for the
+// client's delayed acknowledgement.
+TEST_P(FmcAnswerTest, LengthBlobAndTagGoOutInOneSend) {
+    Bytes blob(GetParam().blobBytes);
+    for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    const Bytes tag{0xA1, 0xB2, 0xC3, 0xD4};
+    Bytes incoming;
+    if (!blob.empty())
+        incoming =
+            Join({Text("sFMCDATA20"), Le32(static_cast<std::uint32_t>(blob.size())), blob, tag});
+    incoming = Join({incoming, Text("rFMCDATA20")});
+
+    const std::vector<Bytes> sends = SendsOfASession(incoming, 4096);
+    ASSERT_EQ(sends.size(), 1u);
+    const Bytes expectedTag = blob.empty() ? Bytes{0, 0, 0, 0} : tag;
+    EXPECT_EQ(sends[0], Join({Le32(static_cast<std::uint32_t>(blob.size())), blob, expectedTag}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FmcAnswerTest,
+                         ::testing::Values(FmcAnswerCase{"Empty", 0},
+                                           FmcAnswerCase{"ThreeBytes", 3},
+                                           FmcAnswerCase{"LargerThanAPieceOfReceiving", 70000}),
+                         CaseName());
+
+}  // namespace
