@@ -1,15 +1,10 @@
 #include "net/listener.h"
 
 #include <chrono>
-#include <memory>
 #include <mutex>
-#include <system_error>
-#include <vector>
 
 #include "log/log_message.h"
-#include "net/client_session.h"
 #include "net/ipv4_address.h"
-#include "net/session_connection.h"
 #include "simdata/sim_data.h"
 
 std::atomic<bool> g_serverRunning{false};
@@ -20,68 +15,29 @@ namespace {
 constexpr int kListenBacklog = 6;
 // The local address to listen on: "ANY", or a dotted IPv4 address. Never changed.
 const std::string g_bindAddress = "ANY";
-// The listening socket, owned by the listener; kNoSocket while there is none. Guarded by
-// the listener state's lock, since the stop shuts it down.
-SocketHandle g_listenSocket = kNoSocket;
 
-// A failed accept is tried again after this pause: a failure that lasts (no descriptors
-// left) would otherwise keep a core busy.
+// A failed accept, or a wait for a connection that failed at once, is tried again after
+// this pause: a failure that lasts (no descriptors left) would otherwise keep a core busy.
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
 // How often a listener waiting for connections looks whether the service is stopping.
 constexpr int kStopCheckMs = 50;
 
-struct SessionThread {
-    std::thread thread;
-    std::shared_ptr<SessionConnection> connection;
-};
-
-// What the listener shares with the stop: the listening socket's hand-over and the
-// sessions still to be waited for, whose connections the stop must be able to release.
+// What the listener shares with the stop: the listening socket, which the stop shuts
+// down, and the sessions, whose connections the stop releases.
 struct ListenerState {
-    std::mutex lock;  // guards g_listenSocket and the two members below
+    std::mutex lock;  // guards the members below and g_listenSocket
     bool stopping = false;
-    std::vector<SessionThread> sessions;  // in the order of their start
+    SessionThreads* sessions = nullptr;  // while the listener serves
 };
 
-ListenerState& State() {
-    static ListenerState state;
-    return state;
-}
+ListenerState g_listenerState;
+// The listening socket, owned by the listener; kNoSocket while there is none.
+SocketHandle g_listenSocket = kNoSocket;
 
-// Waits for the sessions that have ended already, so that a bridge whose clients come
-// and go does not pile up ended threads. The others keep their order.
-void ReleaseEndedSessions() {
-    ListenerState& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    std::erase_if(state.sessions, [](SessionThread& session) {
-        if (!session.connection->ended.load()) return false;
-        session.thread.join();  // it has set its flag as its last step
-        return true;
-    });
-}
-
-// Waits for every session, in the order of their start, without holding the lock, so
-// that the stop can still release the ones that wait on their clients.
-void WaitForAllSessions() {
-    ListenerState& state = State();
-    for (;;) {
-        std::thread next;
-        {
-            std::lock_guard<std::mutex> hold(state.lock);
-            if (state.sessions.empty()) return;
-            next = std::move(state.sessions.front().thread);
-        }
-        next.join();
-        std::lock_guard<std::mutex> hold(state.lock);
-        state.sessions.erase(state.sessions.begin());
-    }
-}
-
-// Takes `listener` as g_listenSocket, unless the stop came first.
+// Takes `listener` as the listening socket, unless the stop came first.
 bool HandOverListenSocket(SocketApi& sockets, SocketHandle listener) {
-    ListenerState& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    if (state.stopping) {
+    std::lock_guard<std::mutex> hold(g_listenerState.lock);
+    if (g_listenerState.stopping) {
         if (listener != kNoSocket) sockets.CloseSocket(listener);
         return false;
     }
@@ -92,54 +48,55 @@ bool HandOverListenSocket(SocketApi& sockets, SocketHandle listener) {
 // The listener owns its socket and closes it itself: the stop only shuts it down, so
 // that no handle is closed while another thread may still use it.
 void CloseListenSocket(SocketApi& sockets, SocketHandle listener) {
-    std::lock_guard<std::mutex> hold(State().lock);
+    std::lock_guard<std::mutex> hold(g_listenerState.lock);
     if (listener != kNoSocket) sockets.CloseSocket(listener);
     g_listenSocket = kNoSocket;
 }
 
-// Waits for the next connection. kNoSocket when the accept failed, also when the stop
-// came meanwhile; the wait is cut into short steps, since on Windows a stop that comes
-// just before the accept begins would otherwise not wake it.
-SocketHandle NextConnection(SocketApi& sockets, SocketHandle listener) {
-    while (g_serverRunning.load()) {
-        if (sockets.WaitReadable(listener, kStopCheckMs)) return sockets.AcceptConnection(listener);
+// Makes `sessions` (or none) the ones the stop releases; a stop that came already
+// releases them at once.
+void ShowSessionsToTheStop(SessionThreads* sessions) {
+    std::lock_guard<std::mutex> hold(g_listenerState.lock);
+    g_listenerState.sessions = sessions;
+    if (sessions != nullptr && g_listenerState.stopping) sessions->ReleaseAll();
+}
+
+// Waits for the next connection. kNoSocket when the accept or the wait failed, also when
+// the stop came meanwhile or no further client is to be accepted; the wait is cut into
+// short steps, since on Windows a stop that comes just before the accept begins would
+// otherwise not wake it.
+SocketHandle NextConnection(SocketApi& sockets, SessionThreads& sessions, SocketHandle listener) {
+    while (g_serverRunning.load() && !sessions.StartFailed()) {
+        switch (sockets.WaitReadable(listener, kStopCheckMs)) {
+            case SocketWait::kReady:
+                return sockets.AcceptConnection(listener);
+            case SocketWait::kFailed:
+                return kNoSocket;
+            case SocketWait::kTimedOut:
+                break;
+        }
     }
     return kNoSocket;
 }
 
-void ServeConnections(SocketApi& sockets, const ThreadStarter& startSession, SocketHandle listener) {
+// Accepts connections and hands each to its session's start, taking the next one at
+// once: connections that come in a burst are drained from the short listen queue as
+// fast as they arrive.
+void ServeConnections(SocketApi& sockets, SessionThreads& sessions, SocketHandle listener) {
     do {
-        const SocketHandle client = NextConnection(sockets, listener);
-        ReleaseEndedSessions();
-        if (client == kNoSocket) {
-            if (!g_serverRunning.load()) {
-                LogMessage("Vesk Socket: listening socket was closed");
-                break;
-            }
-            LogMessage("Vesk Socket: accept failed");
-            std::this_thread::sleep_for(kAcceptRetryPause);
+        const SocketHandle client = NextConnection(sockets, sessions, listener);
+        sessions.JoinEnded();
+        if (client != kNoSocket) {
+            sessions.HandOver(client);
             continue;
         }
-        auto connection = std::make_shared<SessionConnection>(sockets, client);
-        std::thread thread;
-        const bool started = startSession(
-            [&sockets, connection] {
-                ServeClient(sockets, *connection);
-                connection->ended.store(true);
-            },
-            &thread);
-        if (!started) {
-            LogMessage("Vesk Socket: creating client thread failed");
-            connection->ShutdownAndClose();  // no session will serve it
+        if (!g_serverRunning.load()) {
+            LogMessage("Vesk Socket: listening socket was closed");
             break;
         }
-        {
-            ListenerState& state = State();
-            std::lock_guard<std::mutex> hold(state.lock);
-            if (state.stopping) connection->Release();  // accepted just as the stop came
-            state.sessions.push_back({std::move(thread), connection});
-        }
-        LogMessage("Vesk Socket: successfully created client serving thread");
+        if (sessions.StartFailed()) break;  // no further client is accepted
+        LogMessage("Vesk Socket: accept failed");
+        std::this_thread::sleep_for(kAcceptRetryPause);
     } while (g_serverRunning.load());
 }
 
@@ -152,28 +109,26 @@ void SocketServe(SocketApi& sockets, const ThreadStarter& startSession) {
     } else if (!sockets.ListenOn(listener, kListenBacklog)) {
         LogMessage("Vesk Socket: listen failed");
     } else {
-        ServeConnections(sockets, startSession, listener);
-        WaitForAllSessions();
+        SessionThreads sessions(sockets, startSession);
+        if (sessions.Begin()) {
+            ShowSessionsToTheStop(&sessions);
+            ServeConnections(sockets, sessions, listener);
+            sessions.Finish();
+            ShowSessionsToTheStop(nullptr);
+        } else {
+            LogMessage("Vesk Socket: creating client thread failed");
+        }
     }
     CloseListenSocket(sockets, listener);
 }
 
 }  // namespace
 
-bool StartSystemThread(std::function<void()> body, std::thread* thread) {
-    try {
-        *thread = std::thread(std::move(body));
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
 bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession) {
     if (g_serverRunning.load()) return false;
     {
-        std::lock_guard<std::mutex> hold(State().lock);
-        State().stopping = false;
+        std::lock_guard<std::mutex> hold(g_listenerState.lock);
+        g_listenerState.stopping = false;
     }
     g_serverRunning.store(true);
     const bool started = StartSystemThread(
@@ -188,14 +143,13 @@ void StopSocketServe(SocketApi& sockets) {
     g_serverRunning.store(false);
     WakeSimDataWaiters();  // sessions waiting for the next record end their wait now
     {
-        ListenerState& state = State();
-        std::lock_guard<std::mutex> hold(state.lock);
-        state.stopping = true;
+        std::lock_guard<std::mutex> hold(g_listenerState.lock);
+        g_listenerState.stopping = true;
         // A blocked accept returns; the listener closes the socket itself.
         if (g_listenSocket != kNoSocket) sockets.ShutdownConnection(g_listenSocket);
         // Sessions wait on their clients without a time limit: release them, so that
         // closing the program does not wait on an idle client.
-        for (SessionThread& session : state.sessions) session.connection->Release();
+        if (g_listenerState.sessions != nullptr) g_listenerState.sessions->ReleaseAll();
     }
     g_listenerThread.join();
 }

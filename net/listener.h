@@ -5,10 +5,9 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
-#include <string>
 #include <thread>
 
+#include "net/session_threads.h"
 #include "net/vesk_port.h"
 #include "platform/socket_api.h"
 
@@ -17,12 +16,6 @@ extern std::atomic<bool> g_serverRunning;
 
 // The SocketServe thread; not joinable while there is none.
 extern std::thread g_listenerThread;
-
-// Starts a thread running `body`: true and the thread in *thread, or false.
-using ThreadStarter = std::function<bool(std::function<void()> body, std::thread* thread)>;
-
-// The system's thread start, false when the system cannot start one.
-bool StartSystemThread(std::function<void()> body, std::thread* thread);
 
 // Starts the SocketServe thread. False when the service runs already or the thread
 // cannot start. `sockets` must outlive the service; `startSession` starts the session

@@ -14,6 +14,13 @@
 using SocketHandle = std::uintptr_t;
 inline constexpr SocketHandle kNoSocket = ~SocketHandle{0};
 
+// How a wait for a socket ended.
+enum class SocketWait {
+    kReady,     // a receive (or an accept) would not block
+    kTimedOut,  // the time passed with nothing to take
+    kFailed,    // the wait itself failed at once (a bad handle, no memory)
+};
+
 class SocketApi {
 public:
     virtual ~SocketApi() = default;
@@ -51,9 +58,10 @@ public:
     // A peer that has gone gives a failure, never a signal that ends the process.
     virtual std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) = 0;
 
-    // Waits until a receive would not block (bytes, or the peer's close): true; false
-    // after `timeoutMs`.
-    virtual bool WaitReadable(SocketHandle socket, int timeoutMs) = 0;
+    // Waits until a receive would not block (bytes, or the peer's close; on a listening
+    // socket, a connection to accept): kReady. Nothing within `timeoutMs` (0: only
+    // looks): kTimedOut. The wait failed: kFailed, at once.
+    virtual SocketWait WaitReadable(SocketHandle socket, int timeoutMs) = 0;
 
     // Shuts down the receiving side (SD_RECEIVE).
     virtual void ShutdownReceiving(SocketHandle socket) = 0;

@@ -29,7 +29,7 @@ public:
     bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
     std::int64_t ReceiveSome(SocketHandle, void*, std::size_t) override { return -1; }
     std::int64_t SendSome(SocketHandle, const void*, std::size_t) override { return -1; }
-    bool WaitReadable(SocketHandle, int) override { return false; }
+    SocketWait WaitReadable(SocketHandle, int) override { return SocketWait::kFailed; }
     void ShutdownReceiving(SocketHandle) override {}
     void ShutdownConnection(SocketHandle) override {}
     void CloseSocket(SocketHandle) override {}

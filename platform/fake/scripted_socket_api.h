@@ -24,7 +24,7 @@ public:
     bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
     std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override;
     std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) override;
-    bool WaitReadable(SocketHandle, int) override { return true; }
+    SocketWait WaitReadable(SocketHandle, int) override { return SocketWait::kReady; }
     void ShutdownReceiving(SocketHandle) override {}
     void ShutdownConnection(SocketHandle) override {}
     void CloseSocket(SocketHandle) override {}

@@ -77,9 +77,11 @@ public:
         return Restarting([&] { return send(Fd(socket), bytes, size, MSG_NOSIGNAL); });
     }
 
-    bool WaitReadable(SocketHandle socket, int timeoutMs) override {
+    SocketWait WaitReadable(SocketHandle socket, int timeoutMs) override {
         pollfd ready{Fd(socket), POLLIN, 0};
-        return Restarting([&] { return poll(&ready, 1, timeoutMs); }) > 0;
+        const int polled = Restarting([&] { return poll(&ready, 1, timeoutMs); });
+        if (polled < 0 || (ready.revents & POLLNVAL) != 0) return SocketWait::kFailed;
+        return polled > 0 ? SocketWait::kReady : SocketWait::kTimedOut;
     }
 
     void ShutdownReceiving(SocketHandle socket) override { shutdown(Fd(socket), SHUT_RD); }

@@ -65,12 +65,14 @@ public:
         return sent == SOCKET_ERROR ? -1 : sent;
     }
 
-    bool WaitReadable(SocketHandle socket, int timeoutMs) override {
+    SocketWait WaitReadable(SocketHandle socket, int timeoutMs) override {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(Socket(socket), &readable);
         timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-        return select(0, &readable, nullptr, nullptr, &timeout) > 0;
+        const int selected = select(0, &readable, nullptr, nullptr, &timeout);
+        if (selected == SOCKET_ERROR) return SocketWait::kFailed;
+        return selected > 0 ? SocketWait::kReady : SocketWait::kTimedOut;
     }
 
     void ShutdownReceiving(SocketHandle socket) override { shutdown(Socket(socket), SD_RECEIVE); }

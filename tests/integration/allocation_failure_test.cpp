@@ -93,4 +93,26 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeCopiedForAnAnswerEndsOnlyThatSess
     EXPECT_EQ(fetched->bytes, blob);
 }
 
+// The first session thread starts, and the very next allocation of the thread that
+// started it fails: the listener must have recorded that thread without allocating, and
+// goes on accepting.
+TEST_F(AllocationFailureTest, TheThreadThatStartsSessionsSurvivesAnAllocationFailure) {
+    std::atomic<int> starts{0};
+    ASSERT_TRUE(StartSocketServe(*sockets, [&](std::function<void()> body, std::thread* thread) {
+        const bool started = StartSystemThread(std::move(body), thread);
+        if (starts++ == 0) FailNextAllocationOnThisThread();
+        return started;
+    }));
+    auto first = Connect();
+    ASSERT_TRUE(first->PeekFmcData(kTimeoutMs));
+    // A connection may be turned away while memory lacks; a later one is served.
+    bool served = false;
+    for (int attempt = 0; attempt < 10 && !served; ++attempt) {
+        auto later = Connect();
+        served = later->PeekFmcData(kTimeoutMs).has_value();
+    }
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(first->PeekFmcData(kTimeoutMs));
+}
+
 }  // namespace

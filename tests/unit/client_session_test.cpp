@@ -1,7 +1,10 @@
-// A client session through the scripted socket seam: what goes out in which sends.
+// A client session through the scripted socket seam, and the listener over a socket seam
+// whose waits fail: what goes out in which sends, and that nothing spins.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "net/client_session.h"
@@ -78,5 +81,44 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FmcAnswerTest,
                                            FmcAnswerCase{"ThreeBytes", 3},
                                            FmcAnswerCase{"LargerThanAPieceOfReceiving", 70000}),
                          CaseName());
+
+// A listening socket on which every wait for a connection fails at once.
+class FailingWaitSocketApi final : public SocketApi {
+public:
+    int Waits() const { return m_waits.load(); }
+
+    bool Startup(int*) override { return true; }
+    void Cleanup() override {}
+    SocketHandle OpenTcpSocket() override { return 1; }
+    bool BindSocket(SocketHandle, std::uint32_t, std::uint16_t) override { return true; }
+    bool ListenOn(SocketHandle, int) override { return true; }
+    SocketHandle AcceptConnection(SocketHandle) override { return kNoSocket; }
+    bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
+    std::int64_t ReceiveSome(SocketHandle, void*, std::size_t) override { return -1; }
+    std::int64_t SendSome(SocketHandle, const void*, std::size_t) override { return -1; }
+    SocketWait WaitReadable(SocketHandle, int) override {
+        ++m_waits;
+        return SocketWait::kFailed;
+    }
+    void ShutdownReceiving(SocketHandle) override {}
+    void ShutdownConnection(SocketHandle) override {}
+    void CloseSocket(SocketHandle) override {}
+    int LastSocketError() override { return 0; }
+    bool IsTryAgain(int) override { return false; }
+    std::string ErrorText(int) override { return {}; }
+
+private:
+    std::atomic<int> m_waits{0};
+};
+
+TEST(ListenerTest, AWaitThatFailsAtOnceIsRetriedAfterAPauseNotInALoop) {
+    FailingWaitSocketApi sockets;
+    ASSERT_TRUE(StartSocketServe(sockets));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    StopSocketServe(sockets);
+    // About one try every 50 ms; a listener that spins makes hundreds of thousands.
+    EXPECT_GE(sockets.Waits(), 1);
+    EXPECT_LE(sockets.Waits(), 50);
+}
 
 }  // namespace

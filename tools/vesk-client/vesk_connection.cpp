@@ -54,7 +54,8 @@ std::optional<std::vector<std::uint8_t>> VeskConnection::ReceiveExactly(std::siz
     std::vector<std::uint8_t> bytes(size);
     std::size_t got = 0;
     while (got < size) {
-        if (!m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline))) return std::nullopt;
+        if (m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline)) != SocketWait::kReady)
+            return std::nullopt;
         const std::int64_t count = m_sockets.ReceiveSome(m_socket, bytes.data() + got, size - got);
         if (count <= 0) return std::nullopt;
         got += static_cast<std::size_t>(count);
@@ -63,7 +64,7 @@ std::optional<std::vector<std::uint8_t>> VeskConnection::ReceiveExactly(std::siz
 }
 
 bool VeskConnection::AnythingArrives(int timeoutMs) {
-    return IsConnected() && m_sockets.WaitReadable(m_socket, timeoutMs);
+    return IsConnected() && m_sockets.WaitReadable(m_socket, timeoutMs) == SocketWait::kReady;
 }
 
 bool VeskConnection::ClosedByPeer(int timeoutMs) {
@@ -71,7 +72,8 @@ bool VeskConnection::ClosedByPeer(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::uint8_t skipped[4096];
     for (;;) {
-        if (!m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline))) return false;
+        if (m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline)) != SocketWait::kReady)
+            return false;
         if (m_sockets.ReceiveSome(m_socket, skipped, sizeof skipped) <= 0) return true;
     }
 }

@@ -1,0 +1,83 @@
+// The listener's session threads. A starter thread of their own starts them, one after
+// another, for the connections that the listener hands over: starting a thread takes
+// far longer than accepting a connection, and a listener that started each thread
+// itself would let the kernel's short listen queue overflow in a burst (the refused
+// clients then wait a second or more to try again). The threads are recorded in the
+// order of their start, released by the stop and waited for at the end.
+//
+// Threads: Begin, HandOver, JoinEnded and Finish on the SocketServe thread; StartFailed
+// and ReleaseAll from any thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "net/session_connection.h"
+#include "platform/socket_api.h"
+
+// Starts a thread running `body`: true and the thread in *thread, or false.
+using ThreadStarter = std::function<bool(std::function<void()> body, std::thread* thread)>;
+
+// The system's thread start; false when the system cannot start one (no resources, no
+// memory).
+bool StartSystemThread(std::function<void()> body, std::thread* thread);
+
+class SessionThreads {
+public:
+    // `startSession` starts the session threads (tests substitute one that fails).
+    SessionThreads(SocketApi& sockets, ThreadStarter startSession);
+    ~SessionThreads();
+    SessionThreads(const SessionThreads&) = delete;
+    SessionThreads& operator=(const SessionThreads&) = delete;
+
+    // Starts the starter thread. False when it cannot start.
+    bool Begin();
+
+    // Takes an accepted connection; its session starts soon. Once a session thread could
+    // not start (StartFailed), or when there is no memory to note it, the connection is
+    // closed instead.
+    void HandOver(SocketHandle client);
+
+    // True once a session thread could not start: no further client is to be accepted.
+    bool StartFailed();
+
+    // Waits for the sessions that have ended already, so that ended threads do not pile
+    // up on a bridge whose clients come and go. The others keep their order.
+    void JoinEnded();
+
+    // The stop: releases the connection of every session, also of those that start
+    // later, and starts no more sessions.
+    void ReleaseAll();
+
+    // Ends the starter, closes the connections that got no session, and waits for every
+    // session in the order of their start. Last call; the destructor makes it too.
+    void Finish();
+
+private:
+    enum class Start { kStarted, kNoMemory, kNoThread };
+
+    struct SessionThread {
+        std::thread thread;
+        std::shared_ptr<SessionConnection> connection;
+    };
+
+    void RunStarter();
+    Start StartSession(SocketHandle client);
+
+    SocketApi& m_sockets;
+    const ThreadStarter m_startSession;
+    std::thread m_starter;
+
+    std::mutex m_lock;                      // guards the members below
+    std::condition_variable m_changed;      // a connection handed over, or the end
+    std::deque<SocketHandle> m_pending;     // accepted, without a session yet
+    std::vector<SessionThread> m_sessions;  // in the order of their start
+    bool m_released = false;
+    bool m_finishing = false;
+    bool m_startFailed = false;
+};
