@@ -2,8 +2,11 @@
 //  - the answer to "rSIMDATA30" when a newer record is already there (no waiting);
 //  - the answer to "rFMCDATA20" for blobs of several sizes;
 //  - how long the stop takes with 64 idle clients connected;
-//  - connections that come all at once, or back to back: how long until all are served.
+//  - connections that come all at once, or back to back: how long until all are served,
+//    and the same back-to-back connections against a bare accept loop.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -82,7 +85,7 @@ void BM_FmcDataAnswer(benchmark::State& state) {
     StopSocketServe(*sockets);
     sockets->Cleanup();
 }
-BENCHMARK(BM_FmcDataAnswer)->Arg(100)->Arg(4096)->Arg(65536)->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FmcDataAnswer)->Arg(100)->Arg(4096)->Arg(65536)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_StopWith64IdleClients(benchmark::State& state) {
     auto sockets = MakeSystemSocketApi();
@@ -107,6 +110,24 @@ void BM_StopWith64IdleClients(benchmark::State& state) {
     sockets->Cleanup();
 }
 BENCHMARK(BM_StopWith64IdleClients)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What the listener saves by not starting session threads itself: one thread start.
+void BM_SessionThreadStart(benchmark::State& state) {
+    std::vector<std::thread> started;
+    for (auto _ : state) {
+        std::thread thread;
+        if (!StartSystemThread([] {}, &thread)) state.SkipWithError("no thread");
+        started.push_back(std::move(thread));
+        if (started.size() == 256) {
+            state.PauseTiming();
+            for (std::thread& done : started) done.join();
+            started.clear();
+            state.ResumeTiming();
+        }
+    }
+    for (std::thread& done : started) done.join();
+}
+BENCHMARK(BM_SessionThreadStart)->Unit(benchmark::kMicrosecond);
 
 // `threads` threads each open `perThread` connections one after another as fast as they
 // can; then every connection asks for the FMC data's first bytes. The time runs until the
@@ -155,6 +176,60 @@ BENCHMARK(BM_BurstOf1024Connections)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_120ConnectionsBackToBack(benchmark::State& state) { ConnectionBurst(state, 1, 120); }
 BENCHMARK(BM_120ConnectionsBackToBack)->Unit(benchmark::kSecond)->Iterations(1);
+
+// For comparison, the same 120 connections against a bare accept loop on a listening
+// socket with the same backlog (no sessions, nothing else to do), its thread and the
+// connecting thread either left to the scheduler or kept on different processors.
+void BM_120ConnectionsToABareAcceptLoop(benchmark::State& state) {
+    const bool apart = state.range(0) != 0;
+    const auto keepOn = [apart](std::size_t processor) {
+        if (!apart) return;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(processor, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+    };
+    auto sockets = MakeSystemSocketApi();
+    int error = 0;
+    sockets->Startup(&error);
+    const SocketHandle listener = sockets->OpenTcpSocket();
+    if (!sockets->BindSocket(listener, kLoopbackAddress, kListenPort) || !sockets->ListenOn(listener, 6)) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::vector<SocketHandle> accepted;
+    std::thread acceptor([&] {
+        keepOn(1u);
+        while (!stop.load()) {
+            if (sockets->WaitReadable(listener, 50) == SocketWait::kReady) {
+                accepted.push_back(sockets->AcceptConnection(listener));
+            }
+        }
+    });
+    keepOn(0u);
+    for (auto _ : state) {
+        const auto overflowsBefore = ListenQueueOverflows();
+        const auto started = Clock::now();
+        std::vector<std::unique_ptr<VeskConnection>> opened;
+        for (int i = 0; i < 120; ++i) {
+            opened.push_back(std::make_unique<VeskConnection>(*sockets));
+            if (!opened.back()->Connect(kLoopbackAddress, kListenPort, 120000)) state.SkipWithError("no connection");
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        const auto overflowsAfter = ListenQueueOverflows();
+        state.counters["all_connected_s"] = seconds;
+        if (overflowsBefore && overflowsAfter) {
+            state.counters["listen_overflows"] = static_cast<double>(*overflowsAfter - *overflowsBefore);
+        }
+    }
+    stop = true;
+    acceptor.join();
+    for (SocketHandle socket : accepted) sockets->CloseSocket(socket);
+    sockets->CloseSocket(listener);
+    sockets->Cleanup();
+}
+BENCHMARK(BM_120ConnectionsToABareAcceptLoop)->ArgName("kept_apart")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

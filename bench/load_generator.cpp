@@ -4,8 +4,9 @@
 // pressureAltitude; so every client tells the records apart and measures their age.
 // Per N: the share of published records each client received (the worst client), the
 // records' age when they arrive, the bridge's CPU share and resident memory, and its CPU
-// time per client per published record.
-// FSV_LOAD_SECONDS sets the measuring time (default 10 s per N).
+// time per client per published record; N = 0 measures the bridge polling on its own.
+// FSV_LOAD_SECONDS sets the measuring time (default 10 s per N); FSV_LOAD_BRIDGE names
+// another program to measure in the bridge's place (serving_floor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,7 +52,10 @@ void BM_Clients(benchmark::State& state) {
         state.SkipWithError("fsuipc-sim did not start");
         return;
     }
-    auto bridge = StartProgram("FSUIPCtoVesk", {});
+    const char* otherBridge = std::getenv("FSV_LOAD_BRIDGE");
+    std::string startError;
+    auto bridge = otherBridge != nullptr ? ChildProcess::Start({otherBridge, {}, {}}, &startError)
+                                         : StartProgram("FSUIPCtoVesk", {});
     std::string line;
     while (bridge && bridge->ReadLine(&line, 10000) && line.find("FSUIPC connected") == std::string::npos) {
     }
@@ -172,7 +176,7 @@ void BM_Clients(benchmark::State& state) {
             bridgeCpuSeconds * 1e6 / (static_cast<double>(clients) * static_cast<double>(published.size()));
     }
 }
-BENCHMARK(BM_Clients)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Arg(1024)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Clients)->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Arg(1024)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -2,8 +2,10 @@
 // core: queue the batch, exchange, walk the replies, convert, publish. The tick runs
 // this every 50 ms; the figure says how much of the window thread's time it takes.
 // The same cycle with client sessions waiting for the next record shows what their
-// waiting costs the tick.
+// waiting costs the tick: its own processor time, and the time until it returns, which
+// also counts the moments the woken sessions run before it.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// This thread's processor time, in microseconds.
+double ThreadCpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 void BM_PollCycle(benchmark::State& state) {
     SimCore core;
@@ -95,15 +104,18 @@ void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
     while (g_clientCount.load() < clients && !failed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     std::vector<double> microseconds;
+    std::vector<double> cpuMicroseconds;
     for (auto _ : state) {
         state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         state.ResumeTiming();
         const auto started = Clock::now();
+        const double cpuStarted = ThreadCpuMicroseconds();
         if (!PollSimulator()) {
             state.SkipWithError("poll failed");
             break;
         }
+        cpuMicroseconds.push_back(ThreadCpuMicroseconds() - cpuStarted);
         microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
     }
     stop = true;
@@ -113,6 +125,7 @@ void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
     g_fsuipc = nullptr;
     if (failed.load()) state.SkipWithError("a client failed");
     Percentiles(state, microseconds, "us");
+    Percentiles(state, cpuMicroseconds, "cpu_us");
 }
 BENCHMARK(BM_PollCycleWithWaitingSessions)->Arg(0)->Arg(64)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
