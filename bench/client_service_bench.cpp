@@ -23,16 +23,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The service running in this process with one client connected, for as long as it
+// lives.
+class ServiceWithAClient {
+public:
+    ServiceWithAClient() {
+        int error = 0;
+        m_sockets->Startup(&error);
+        StartSocketServe(*m_sockets);
+        m_connected = client.Connect(kLoopbackAddress, kListenPort, 5000);
+    }
+    ~ServiceWithAClient() {
+        client.Close();
+        StopSocketServe(*m_sockets);
+        m_sockets->Cleanup();
+    }
+    ServiceWithAClient(const ServiceWithAClient&) = delete;
+    ServiceWithAClient& operator=(const ServiceWithAClient&) = delete;
+
+    bool Connected() const { return m_connected; }
+
+private:
+    std::unique_ptr<SocketApi> m_sockets = MakeSystemSocketApi();
+    bool m_connected = false;
+
+public:
+    VeskConnection client{*m_sockets};
+};
+
 void BM_RecordAnswerWithANewerRecordWaiting(benchmark::State& state) {
-    auto sockets = MakeSystemSocketApi();
-    int error = 0;
-    sockets->Startup(&error);
     ResetSimData();
-    StartSocketServe(*sockets);
-    VeskConnection client(*sockets);
-    if (!client.Connect(kLoopbackAddress, kListenPort, 5000)) {
+    ServiceWithAClient service;
+    if (!service.Connected()) {
         state.SkipWithError("cannot connect");
-        StopSocketServe(*sockets);
         return;
     }
     std::vector<double> microseconds;
@@ -44,36 +67,28 @@ void BM_RecordAnswerWithANewerRecordWaiting(benchmark::State& state) {
         PublishSimData(next);  // newer than what this client was served
         state.ResumeTiming();
         const auto started = Clock::now();
-        if (!client.FetchRecord(5000)) {
+        if (!service.client.FetchRecord(5000)) {
             state.SkipWithError("no answer");
             break;
         }
         microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
     }
     Percentiles(state, microseconds, "us");
-    client.Close();
-    StopSocketServe(*sockets);
-    sockets->Cleanup();
 }
 BENCHMARK(BM_RecordAnswerWithANewerRecordWaiting)->Unit(benchmark::kMicrosecond);
 
 // The client stores a blob of the given size once, then asks for it again and again.
 void BM_FmcDataAnswer(benchmark::State& state) {
-    auto sockets = MakeSystemSocketApi();
-    int error = 0;
-    sockets->Startup(&error);
-    StartSocketServe(*sockets);
-    VeskConnection client(*sockets);
+    ServiceWithAClient service;
     const std::vector<std::uint8_t> blob(static_cast<std::size_t>(state.range(0)), 0x5A);
-    if (!client.Connect(kLoopbackAddress, kListenPort, 5000) || !client.StoreFmcData(blob, {1, 2, 3, 4})) {
+    if (!service.Connected() || !service.client.StoreFmcData(blob, {1, 2, 3, 4})) {
         state.SkipWithError("cannot store the blob");
-        StopSocketServe(*sockets);
         return;
     }
     std::vector<double> microseconds;
     for (auto _ : state) {
         const auto started = Clock::now();
-        const auto answer = client.FetchFmcData(5000);
+        const auto answer = service.client.FetchFmcData(5000);
         if (!answer || answer->bytes.size() != blob.size()) {
             state.SkipWithError("no answer");
             break;
@@ -81,9 +96,6 @@ void BM_FmcDataAnswer(benchmark::State& state) {
         microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
     }
     Percentiles(state, microseconds, "us");
-    client.Close();
-    StopSocketServe(*sockets);
-    sockets->Cleanup();
 }
 BENCHMARK(BM_FmcDataAnswer)->Arg(100)->Arg(4096)->Arg(65536)->Iterations(200)->Unit(benchmark::kMicrosecond);
 

@@ -36,15 +36,29 @@ double ThreadCpuMicroseconds() {
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
+// The bridge's FSUIPC session, its partner the substitute's core behind the fake
+// transport, for as long as it lives.
+class PolledSubstitute {
+public:
+    PolledSubstitute() {
+        m_fake.AddWindow("UIPCMAIN");
+        m_fake.SetPartner(SimCorePartner(m_core));
+        g_fsuipc = &m_session;
+        g_fsuipcOpen = false;
+        ResetSimData();
+    }
+    ~PolledSubstitute() { g_fsuipc = nullptr; }
+    PolledSubstitute(const PolledSubstitute&) = delete;
+    PolledSubstitute& operator=(const PolledSubstitute&) = delete;
+
+private:
+    SimCore m_core;
+    FakeIpcTransport m_fake;
+    CFSUIPC m_session{m_fake};
+};
+
 void BM_PollCycle(benchmark::State& state) {
-    SimCore core;
-    FakeIpcTransport fake;
-    fake.AddWindow("UIPCMAIN");
-    fake.SetPartner(SimCorePartner(core));
-    CFSUIPC session(fake);
-    g_fsuipc = &session;
-    g_fsuipcOpen = false;
-    ResetSimData();
+    PolledSubstitute substitute;
     const auto started = Clock::now();
     for (auto _ : state) {
         if (!PollSimulator()) {
@@ -52,7 +66,6 @@ void BM_PollCycle(benchmark::State& state) {
             break;
         }
     }
-    g_fsuipc = nullptr;
     state.counters["reads"] = static_cast<double>(kPollReadBatch.reads);
     state.counters["read_bytes"] = static_cast<double>(kPollReadBatch.bytes);
     // Share of a 50 ms tick spent polling.
@@ -66,14 +79,7 @@ BENCHMARK(BM_PollCycle);
 // sessions wait for the next one; cycles come 10 ms apart.
 void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
     const auto clients = static_cast<int>(state.range(0));
-    SimCore core;
-    FakeIpcTransport fake;
-    fake.AddWindow("UIPCMAIN");
-    fake.SetPartner(SimCorePartner(core));
-    CFSUIPC session(fake);
-    g_fsuipc = &session;
-    g_fsuipcOpen = false;
-    ResetSimData();
+    PolledSubstitute substitute;
     auto sockets = MakeSystemSocketApi();
     int error = 0;
     sockets->Startup(&error);
@@ -122,7 +128,6 @@ void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
     for (std::thread& asker : askers) asker.join();
     StopSocketServe(*sockets);
     sockets->Cleanup();
-    g_fsuipc = nullptr;
     if (failed.load()) state.SkipWithError("a client failed");
     Percentiles(state, microseconds, "us");
     Percentiles(state, cpuMicroseconds, "cpu_us");

@@ -1,6 +1,9 @@
-// A SocketApi for the status window's tests: a start-up that succeeds or fails as
-// scripted, recorded with the clean-up; every socket operation fails.
+// A SocketApi for tests: a start-up that succeeds or fails as scripted, recorded with
+// the clean-up; every socket operation fails, but for a listening socket that can be
+// made to open, bind and listen (its waits for a connection still fail at once).
 #pragma once
+
+#include <atomic>
 
 #include "platform/fake/call_journal.h"
 #include "platform/socket_api.h"
@@ -11,6 +14,10 @@ public:
 
     void FailStartup(int errorCode) { m_startupError = errorCode; }
     int CleanupCalls() const { return m_cleanups; }
+    // A listening socket opens, binds and listens; its waits keep failing.
+    void LetListen() { m_listens = true; }
+    // How often a wait for a socket was asked for. Any thread.
+    int Waits() const { return m_waits.load(); }
 
     bool Startup(int* errorCode) override {
         if (m_journal != nullptr) m_journal->push_back("SocketStartup");
@@ -22,14 +29,17 @@ public:
         ++m_cleanups;
     }
 
-    SocketHandle OpenTcpSocket() override { return kNoSocket; }
-    bool BindSocket(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
-    bool ListenOn(SocketHandle, int) override { return false; }
+    SocketHandle OpenTcpSocket() override { return m_listens ? 1 : kNoSocket; }
+    bool BindSocket(SocketHandle, std::uint32_t, std::uint16_t) override { return m_listens; }
+    bool ListenOn(SocketHandle, int) override { return m_listens; }
     SocketHandle AcceptConnection(SocketHandle) override { return kNoSocket; }
     bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
     std::int64_t ReceiveSome(SocketHandle, void*, std::size_t) override { return -1; }
     std::int64_t SendSome(SocketHandle, const void*, std::size_t) override { return -1; }
-    SocketWait WaitReadable(SocketHandle, int) override { return SocketWait::kFailed; }
+    SocketWait WaitReadable(SocketHandle, int) override {
+        ++m_waits;
+        return SocketWait::kFailed;
+    }
     void ShutdownReceiving(SocketHandle) override {}
     void ShutdownConnection(SocketHandle) override {}
     void CloseSocket(SocketHandle) override {}
@@ -41,4 +51,6 @@ private:
     CallJournal* m_journal;
     int m_startupError = 0;
     int m_cleanups = 0;
+    bool m_listens = false;
+    std::atomic<int> m_waits{0};
 };

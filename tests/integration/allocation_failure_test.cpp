@@ -6,48 +6,36 @@
 #include <atomic>
 #include <mutex>
 
-#include "net/client_count.h"
-#include "net/listener.h"
 #include "net/stored_blobs.h"
+#include "tests/support/bytes.h"
 #include "tests/support/failing_allocation.h"
-#include "tools/vesk-client/vesk_connection.h"
+#include "tests/support/loopback_service.h"
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
-using Bytes = std::vector<std::uint8_t>;
+constexpr int kTimeoutMs = LoopbackServiceTest::kTimeoutMs;
 using Tag = std::array<std::uint8_t, 4>;
 
 // Larger than the session's piece of receiving, so that receiving it allocates.
 constexpr std::size_t kLargeBlob = 100000;
 constexpr std::size_t kLargeAllocation = 32 * 1024;
 
-class AllocationFailureTest : public ::testing::Test {
+class AllocationFailureTest : public LoopbackServiceTest {
 protected:
     void SetUp() override {
-        int error = 0;
-        ASSERT_TRUE(sockets->Startup(&error));
+        LoopbackServiceTest::SetUp();
         std::lock_guard<std::mutex> hold(g_exchangeLock);
         g_fmcData = {'O', 'L', 'D'};
         g_fmcDataTag = {7, 7, 7, 7};
     }
     void TearDown() override {
         CancelAllocationFailure();
-        StopSocketServe(*sockets);
-        EXPECT_EQ(g_clientCount.load(), 0);
-        sockets->Cleanup();
-    }
-    std::unique_ptr<VeskConnection> Connect() {
-        auto connection = std::make_unique<VeskConnection>(*sockets);
-        EXPECT_TRUE(connection->Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
-        return connection;
+        LoopbackServiceTest::TearDown();
     }
     static StoredBlob Stored() {
         std::lock_guard<std::mutex> hold(g_exchangeLock);
         return {g_fmcData, g_fmcDataTag};
     }
-
-    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
 };
 
 TEST_F(AllocationFailureTest, ABlobThatCannotBeReceivedEndsOnlyItsSession) {

@@ -15,30 +15,17 @@
 #include "net/stored_blobs.h"
 #include "platform/little_endian.h"
 #include "simdata/sim_data.h"
+#include "tests/support/bytes.h"
 #include "tests/support/case_name.h"
+#include "tests/support/loopback_service.h"
 #include "tools/vesk-client/autopilot_fields.h"
 #include "tools/vesk-client/vesk_connection.h"
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
+constexpr int kTimeoutMs = LoopbackServiceTest::kTimeoutMs;
 
-using Bytes = std::vector<std::uint8_t>;
 using Tag = std::array<std::uint8_t, 4>;
-
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Le32(std::uint32_t value) {
-    Bytes bytes(4);
-    le::Store32(bytes.data(), value);
-    return bytes;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes joined;
-    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
-    return joined;
-}
 
 // Waits until `condition` holds; false after `timeoutMs`.
 template <typename Condition>
@@ -51,11 +38,10 @@ bool Eventually(Condition condition, int timeoutMs = kTimeoutMs) {
     return true;
 }
 
-class ClientServiceTest : public ::testing::Test {
+class ClientServiceTest : public LoopbackServiceTest {
 protected:
     void SetUp() override {
-        int error = 0;
-        ASSERT_TRUE(sockets->Startup(&error));
+        LoopbackServiceTest::SetUp();
         {
             std::lock_guard<std::mutex> hold(g_exchangeLock);
             g_fmcData.clear();
@@ -69,18 +55,6 @@ protected:
         ASSERT_TRUE(StartSocketServe(*sockets));
     }
 
-    void TearDown() override {
-        StopSocketServe(*sockets);
-        EXPECT_EQ(g_clientCount.load(), 0);
-        sockets->Cleanup();
-    }
-
-    std::unique_ptr<VeskConnection> Connect() {
-        auto connection = std::make_unique<VeskConnection>(*sockets);
-        EXPECT_TRUE(connection->Connect(kLoopbackAddress, kListenPort, kTimeoutMs));
-        return connection;
-    }
-
     static void Publish(std::uint8_t marker) {
         SimDataRecord record = g_simData;
         record.latitudeDeg.Set(marker);
@@ -91,8 +65,6 @@ protected:
         std::lock_guard<std::mutex> hold(g_exchangeLock);
         return g_flightPlan;
     }
-
-    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
 };
 
 TEST_F(ClientServiceTest, RecordBeforeTheFirstPollIsTheResetRecordWithItsTag) {
@@ -387,15 +359,7 @@ TEST_F(ClientServiceTest, ClientsThatComeAndGoAreServedOneAfterAnother) {
     EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
 }
 
-class ListenerFailureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        int error = 0;
-        ASSERT_TRUE(sockets->Startup(&error));
-    }
-    void TearDown() override { sockets->Cleanup(); }
-    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
-};
+using ListenerFailureTest = LoopbackServiceTest;
 
 TEST_F(ListenerFailureTest, PortInUseEndsTheListenerAndTheStopStillCollectsIt) {
     const SocketHandle squatter = sockets->OpenTcpSocket();

@@ -3,36 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "net/client_session.h"
 #include "net/listener.h"
 #include "net/stored_blobs.h"
+#include "platform/fake/fake_socket_api.h"
 #include "platform/fake/scripted_socket_api.h"
-#include "platform/little_endian.h"
+#include "tests/support/bytes.h"
 #include "tests/support/case_name.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Text(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Le32(std::uint32_t value) {
-    Bytes bytes(4);
-    le::Store32(bytes.data(), value);
-    return bytes;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes joined;
-    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
-    return joined;
-}
 
 // Runs one session over `incoming`, delivered in pieces of at most `piece` bytes.
 std::vector<Bytes> SendsOfASession(const Bytes& incoming, std::size_t piece) {
@@ -82,37 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FmcAnswerTest,
                                            FmcAnswerCase{"LargerThanAPieceOfReceiving", 70000}),
                          CaseName());
 
-// A listening socket on which every wait for a connection fails at once.
-class FailingWaitSocketApi final : public SocketApi {
-public:
-    int Waits() const { return m_waits.load(); }
-
-    bool Startup(int*) override { return true; }
-    void Cleanup() override {}
-    SocketHandle OpenTcpSocket() override { return 1; }
-    bool BindSocket(SocketHandle, std::uint32_t, std::uint16_t) override { return true; }
-    bool ListenOn(SocketHandle, int) override { return true; }
-    SocketHandle AcceptConnection(SocketHandle) override { return kNoSocket; }
-    bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
-    std::int64_t ReceiveSome(SocketHandle, void*, std::size_t) override { return -1; }
-    std::int64_t SendSome(SocketHandle, const void*, std::size_t) override { return -1; }
-    SocketWait WaitReadable(SocketHandle, int) override {
-        ++m_waits;
-        return SocketWait::kFailed;
-    }
-    void ShutdownReceiving(SocketHandle) override {}
-    void ShutdownConnection(SocketHandle) override {}
-    void CloseSocket(SocketHandle) override {}
-    int LastSocketError() override { return 0; }
-    bool IsTryAgain(int) override { return false; }
-    std::string ErrorText(int) override { return {}; }
-
-private:
-    std::atomic<int> m_waits{0};
-};
-
 TEST(ListenerTest, AWaitThatFailsAtOnceIsRetriedAfterAPauseNotInALoop) {
-    FailingWaitSocketApi sockets;
+    FakeSocketApi sockets;
+    sockets.LetListen();
     ASSERT_TRUE(StartSocketServe(sockets));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     StopSocketServe(sockets);
