@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = LoopbackServiceTest::kTimeoutMs;
 using Tag = std::array<std::uint8_t, 4>;
 
 // Larger than the session's piece of receiving, so that receiving it allocates.
