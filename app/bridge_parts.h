@@ -3,6 +3,7 @@
 // to check the order of the calls and script their results.
 #pragma once
 
+#include "net/listener.h"
 #include "platform/socket_api.h"
 
 class BridgeParts {
@@ -17,6 +18,8 @@ public:
 
     // The tick.
     virtual int ClientCount() = 0;
+    // What the listener is doing: whether clients can connect.
+    virtual ListenerReport Listener() = 0;
     virtual bool PollSimulator() = 0;
     virtual bool WriteBackAutopilot() = 0;
 
@@ -33,6 +36,7 @@ public:
     void InitMcpRecords() override;
     bool StartSocketServe() override;
     int ClientCount() override;
+    ListenerReport Listener() override;
     bool PollSimulator() override;
     bool WriteBackAutopilot() override;
     void StopSocketServe() override;

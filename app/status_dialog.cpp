@@ -15,8 +15,9 @@ bool CFSUIPCtoVeskDlg::OnInitDialog() {
 
     int socketError = 0;
     if (!m_sockets.Startup(&socketError)) {
-        // No session, no listener, no timer: the window stays open and idle.
+        // No session, no listener, no timer: the window stays open and idle, and says so.
         LogMessage("ERROR: WSA Startup failed. Error Code : %d", socketError);
+        m_window.SetStatusText(SocketLayerFailedText(m_sockets.ErrorText(socketError)));
         return false;
     }
 
@@ -36,8 +37,12 @@ bool CFSUIPCtoVeskDlg::OnInitDialog() {
 void CFSUIPCtoVeskDlg::OnTimer() {
     // The count is read before the poll: a client that connects meanwhile shows next tick.
     const int clients = m_parts.ClientCount();
+    const ListenerReport listener = m_parts.Listener();
     const bool connected = m_parts.PollSimulator() && m_parts.WriteBackAutopilot();
-    m_window.SetStatusText(ComposeStatusText(clients, connected));
+    const std::string errorText =
+        listener.errorCode != 0 ? m_sockets.ErrorText(listener.errorCode) : "";
+    m_window.SetStatusText(
+        ComposeStatusText(clients, connected, ClientsCannotConnectLine(listener, errorText)));
 }
 
 void CFSUIPCtoVeskDlg::OnDestroy() {

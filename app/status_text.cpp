@@ -2,9 +2,56 @@
 
 #include <cstdio>
 
-std::string ComposeStatusText(int clientCount, bool fsuipcConnected) {
+#include "net/vesk_port.h"
+
+namespace {
+
+// A system's error text as the end of a sentence: without its own line end and stop.
+std::string InBrackets(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r' ||
+                             text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text.empty() ? "" : " (" + text + ")";
+}
+
+}  // namespace
+
+std::string ComposeStatusText(int clientCount, bool fsuipcConnected,
+                              const std::string& clientsLine) {
     char first[64];
     std::snprintf(first, sizeof first, "%d client(s) connected.", clientCount);
-    return std::string(first) +
-           (fsuipcConnected ? "\n\nFSUIPC connected" : "\n\nWaiting for FSUIPC connection");
+    std::string text = std::string(first) + (fsuipcConnected ? "\n\nFSUIPC connected"
+                                                             : "\n\nWaiting for FSUIPC connection");
+    if (!clientsLine.empty()) text += "\n\n" + clientsLine;
+    return text;
+}
+
+std::string ClientsCannotConnectLine(const ListenerReport& report, const std::string& errorText) {
+    const std::string port = "TCP port " + std::to_string(kListenPort);
+    switch (report.state) {
+        case ListenerState::kStopped:
+        case ListenerState::kListening:
+            return "";
+        case ListenerState::kStarting:
+            return "Clients cannot connect yet: the bridge is opening " + port + ".";
+        case ListenerState::kPortInUse:
+            return "Clients cannot connect: " + port + " is in use by another program.";
+        case ListenerState::kSocketFailed:
+        case ListenerState::kBindFailed:
+        case ListenerState::kListenFailed:
+            return "Clients cannot connect: " + port + " cannot be opened" + InBrackets(errorText) +
+                   ".";
+        case ListenerState::kNoListenerThread:
+            return "Clients cannot connect: the bridge could not start its listener.";
+        case ListenerState::kNoSessionThread:
+            return "Clients cannot connect: the bridge could not start a thread for a client.";
+    }
+    return "";
+}
+
+std::string SocketLayerFailedText(const std::string& errorText) {
+    return "Clients cannot connect and FSUIPC is not polled: the network layer could not "
+           "start" +
+           InBrackets(errorText) + ".";
 }

@@ -14,6 +14,10 @@ bool SystemBridgeParts::StartSocketServe() { return ::StartSocketServe(m_sockets
 
 int SystemBridgeParts::ClientCount() { return g_clientCount.load(); }
 
+ListenerReport SystemBridgeParts::Listener() {
+    return CurrentListenerReport();
+}
+
 bool SystemBridgeParts::PollSimulator() { return ::PollSimulator(); }
 
 bool SystemBridgeParts::WriteBackAutopilot() { return ::WriteBackAutopilot(); }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
+#include <thread>
+
+#include "net/listener.h"
 
 PrivateRendezvous::PrivateRendezvous()
     : m_directory(std::filesystem::temp_directory_path() / ("fsv-bench-" + std::to_string(std::random_device{}()))) {
@@ -55,4 +58,12 @@ std::optional<std::uint64_t> ListenQueueOverflows() {
         }
     }
     return std::nullopt;
+}
+
+bool StartListeningService(SocketApi& sockets) {
+    if (!StartSocketServe(sockets)) return false;
+    while (CurrentListenerReport().state == ListenerState::kStarting) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return CurrentListenerReport().state == ListenerState::kListening;
 }

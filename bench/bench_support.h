@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/child_process.h"
+#include "platform/socket_api.h"
 
 // A rendezvous directory of the benchmark's own (so that a substitute running elsewhere
 // is left alone), set for this process and what it starts; removed at the end.
@@ -32,6 +33,11 @@ std::unique_ptr<ChildProcess> StartProgram(const std::string& name, const std::v
 
 // fsuipc-sim, once it said "ready"; nullptr otherwise.
 std::unique_ptr<ChildProcess> StartSubstitute(const std::vector<std::string>& arguments);
+
+// Starts the client service in this process and waits until its listener says that it
+// listens; false when it does not (another program holds the port), so that nothing is
+// sent to a program the benchmark did not start.
+bool StartListeningService(SocketApi& sockets);
 
 // How many connections the kernel has dropped since it started because a listen queue
 // was full (Linux: TcpExt ListenOverflows); nothing where it cannot be read.

@@ -30,8 +30,8 @@ public:
     ServiceWithAClient() {
         int error = 0;
         m_sockets->Startup(&error);
-        StartSocketServe(*m_sockets);
-        m_connected = client.Connect(kLoopbackAddress, kListenPort, 5000);
+        m_connected = StartListeningService(*m_sockets) &&
+                      client.Connect(kLoopbackAddress, kListenPort, 5000);
     }
     ~ServiceWithAClient() {
         client.Close();
@@ -106,7 +106,10 @@ void BM_StopWith64IdleClients(benchmark::State& state) {
     std::vector<double> milliseconds;
     for (auto _ : state) {
         state.PauseTiming();
-        StartSocketServe(*sockets);
+        if (!StartListeningService(*sockets)) {
+            state.SkipWithError("the service does not listen");
+            break;
+        }
         std::vector<std::unique_ptr<VeskConnection>> clients;
         for (int i = 0; i < 64; ++i) {
             clients.push_back(std::make_unique<VeskConnection>(*sockets));
@@ -150,7 +153,10 @@ void ConnectionBurst(benchmark::State& state, int threads, int perThread) {
     int error = 0;
     sockets->Startup(&error);
     for (auto _ : state) {
-        StartSocketServe(*sockets);
+        if (!StartListeningService(*sockets)) {
+            state.SkipWithError("the service does not listen");
+            break;
+        }
         const auto overflowsBefore = ListenQueueOverflows();
         std::atomic<bool> failed{false};
         const auto started = Clock::now();

@@ -56,11 +56,15 @@ void BM_Clients(benchmark::State& state) {
     std::string startError;
     auto bridge = otherBridge != nullptr ? ChildProcess::Start({otherBridge, {}, {}}, &startError)
                                          : StartProgram("FSUIPCtoVesk", {});
+    // The status line that ends in the link's state has no line about clients that cannot
+    // connect: the bridge listens.
+    const std::string ready = "| FSUIPC connected";
     std::string line;
-    while (bridge && bridge->ReadLine(&line, 10000) && line.find("FSUIPC connected") == std::string::npos) {
+    while (bridge && bridge->ReadLine(&line, 10000) &&
+           line.find("Clients cannot connect:") == std::string::npos && !line.ends_with(ready)) {
     }
-    if (!bridge || line.find("FSUIPC connected") == std::string::npos) {
-        state.SkipWithError("the bridge did not connect");
+    if (!bridge || !line.ends_with(ready)) {
+        state.SkipWithError(("the bridge is not ready: " + line).c_str());
         return;
     }
 

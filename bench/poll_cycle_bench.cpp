@@ -83,7 +83,10 @@ void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
     auto sockets = MakeSystemSocketApi();
     int error = 0;
     sockets->Startup(&error);
-    StartSocketServe(*sockets);
+    if (!StartListeningService(*sockets)) {
+        state.SkipWithError("the service does not listen");
+        return;
+    }
     PollSimulator();  // published once, so that the sessions wait for the next record
 
     std::atomic<bool> stop{false};

@@ -35,6 +35,7 @@ public:
         if (ran >= m_seconds) std::raise(SIGTERM);  // ends the window through its shutdown
         return m_real.ClientCount();
     }
+    ListenerReport Listener() override { return m_real.Listener(); }
     bool PollSimulator() override {
         const bool polled = m_real.PollSimulator();
         connectedTicks += polled ? 1 : 0;

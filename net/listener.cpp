@@ -21,16 +21,21 @@ const std::string g_bindAddress = "ANY";
 constexpr auto kAcceptRetryPause = std::chrono::milliseconds(50);
 // How often a listener waiting for connections looks whether the service is stopping.
 constexpr int kStopCheckMs = 50;
+// A port that cannot be opened is tried again after this pause, so that the bridge
+// listens as soon as, for example, the program that held the port has ended.
+constexpr auto kListenRetryPause = std::chrono::seconds(2);
 
-// What the listener shares with the stop: the listening socket, which the stop shuts
-// down, and the sessions, whose connections the stop releases.
-struct ListenerState {
+// What the listener shares with the stop and the status window: the listening socket,
+// which the stop shuts down, the sessions, whose connections the stop releases, and
+// what the listener is doing.
+struct SharedListenerState {
     std::mutex lock;  // guards the members below and g_listenSocket
     bool stopping = false;
     SessionThreads* sessions = nullptr;  // while the listener serves
+    ListenerReport report;
 };
 
-ListenerState g_listenerState;
+SharedListenerState g_listenerState;
 // The listening socket, owned by the listener; kNoSocket while there is none.
 SocketHandle g_listenSocket = kNoSocket;
 
@@ -51,6 +56,11 @@ void CloseListenSocket(SocketApi& sockets, SocketHandle listener) {
     std::lock_guard<std::mutex> hold(g_listenerState.lock);
     if (listener != kNoSocket) sockets.CloseSocket(listener);
     g_listenSocket = kNoSocket;
+}
+
+void Report(ListenerState state, int errorCode = 0) {
+    std::lock_guard<std::mutex> hold(g_listenerState.lock);
+    g_listenerState.report = {state, errorCode};
 }
 
 // Makes `sessions` (or none) the ones the stop releases; a stop that came already
@@ -100,26 +110,75 @@ void ServeConnections(SocketApi& sockets, SessionThreads& sessions, SocketHandle
     } while (g_serverRunning.load());
 }
 
-void SocketServe(SocketApi& sockets, const ThreadStarter& startSession) {
-    const std::uint32_t address = BindAddressFromText(g_bindAddress);
-    const SocketHandle listener = sockets.OpenTcpSocket();
-    if (!HandOverListenSocket(sockets, listener)) return;
+// Opens, binds and listens on the socket `listener`. kListening, or what failed with
+// the socket layer's error code.
+ListenerReport Listen(SocketApi& sockets, SocketHandle listener, std::uint32_t address) {
+    if (listener == kNoSocket) return {ListenerState::kSocketFailed, sockets.LastSocketError()};
     if (!sockets.BindSocket(listener, address, kListenPort)) {
-        LogMessage("Vesk Socket: bind failed");
-    } else if (!sockets.ListenOn(listener, kListenBacklog)) {
+        const int error = sockets.LastSocketError();
+        return {
+            sockets.IsAddressInUse(error) ? ListenerState::kPortInUse : ListenerState::kBindFailed,
+            error};
+    }
+    if (!sockets.ListenOn(listener, kListenBacklog)) {
+        return {ListenerState::kListenFailed, sockets.LastSocketError()};
+    }
+    return {ListenerState::kListening, 0};
+}
+
+void LogListenFailure(ListenerState state) {
+    if (state == ListenerState::kListenFailed) {
         LogMessage("Vesk Socket: listen failed");
     } else {
-        SessionThreads sessions(sockets, startSession);
-        if (sessions.Begin()) {
-            ShowSessionsToTheStop(&sessions);
-            ServeConnections(sockets, sessions, listener);
-            sessions.Finish();
-            ShowSessionsToTheStop(nullptr);
-        } else {
-            LogMessage("Vesk Socket: creating client thread failed");
-        }
+        LogMessage("Vesk Socket: bind failed");  // also when no socket could be made
     }
-    CloseListenSocket(sockets, listener);
+}
+
+// Serves on a listening socket until the stop, or until a session thread cannot start.
+void ServeOn(SocketApi& sockets, const ThreadStarter& startSession, SocketHandle listener) {
+    SessionThreads sessions(sockets, startSession);
+    if (!sessions.Begin()) {
+        LogMessage("Vesk Socket: creating client thread failed");
+        Report(ListenerState::kNoSessionThread);
+        return;
+    }
+    ShowSessionsToTheStop(&sessions);
+    ServeConnections(sockets, sessions, listener);
+    if (sessions.StartFailed()) Report(ListenerState::kNoSessionThread);
+    sessions.Finish();
+    ShowSessionsToTheStop(nullptr);
+}
+
+// Waits out the pause before the next try to listen; false when the stop came.
+bool PauseBeforeListeningAgain() {
+    const auto end = std::chrono::steady_clock::now() + kListenRetryPause;
+    while (g_serverRunning.load() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
+    }
+    return g_serverRunning.load();
+}
+
+// The SocketServe thread. A port that cannot be opened is tried again every few seconds,
+// each new failure logged once.
+void SocketServe(SocketApi& sockets, const ThreadStarter& startSession) {
+    const std::uint32_t address = BindAddressFromText(g_bindAddress);
+    ListenerState lastFailure = ListenerState::kListening;
+    do {
+        const SocketHandle listener = sockets.OpenTcpSocket();
+        if (!HandOverListenSocket(sockets, listener)) return;
+        const ListenerReport outcome = Listen(sockets, listener, address);
+        if (outcome.state == ListenerState::kListening) {
+            LogMessage("Vesk Socket: listening on port %d", kListenPort);
+            Report(ListenerState::kListening);
+            ServeOn(sockets, startSession, listener);
+            CloseListenSocket(sockets, listener);
+            return;
+        }
+        CloseListenSocket(sockets, listener);
+        if (outcome.state != lastFailure) LogListenFailure(outcome.state);
+        lastFailure = outcome.state;
+        Report(outcome.state, outcome.errorCode);
+    } while (PauseBeforeListeningAgain());
 }
 
 }  // namespace
@@ -129,13 +188,22 @@ bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession) {
     {
         std::lock_guard<std::mutex> hold(g_listenerState.lock);
         g_listenerState.stopping = false;
+        g_listenerState.report = {ListenerState::kStarting, 0};
     }
     g_serverRunning.store(true);
     const bool started = StartSystemThread(
         [&sockets, startSession = std::move(startSession)] { SocketServe(sockets, startSession); },
         &g_listenerThread);
-    if (!started) g_serverRunning.store(false);
+    if (!started) {
+        g_serverRunning.store(false);
+        Report(ListenerState::kNoListenerThread);
+    }
     return started;
+}
+
+ListenerReport CurrentListenerReport() {
+    std::lock_guard<std::mutex> hold(g_listenerState.lock);
+    return g_listenerState.report;
 }
 
 void StopSocketServe(SocketApi& sockets) {
@@ -152,4 +220,5 @@ void StopSocketServe(SocketApi& sockets) {
         if (g_listenerState.sessions != nullptr) g_listenerState.sessions->ReleaseAll();
     }
     g_listenerThread.join();
+    Report(ListenerState::kStopped);
 }

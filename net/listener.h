@@ -17,6 +17,28 @@ extern std::atomic<bool> g_serverRunning;
 // The SocketServe thread; not joinable while there is none.
 extern std::thread g_listenerThread;
 
+// What the listener is doing, as the status window tells the user.
+enum class ListenerState {
+    kStopped,           // the service does not run
+    kStarting,          // its thread runs, but it does not listen yet
+    kListening,         // clients can connect
+    kSocketFailed,      // no socket could be made (error code)
+    kPortInUse,         // another program holds the port (error code)
+    kBindFailed,        // the port cannot be bound for another reason (error code)
+    kListenFailed,      // listening failed (error code)
+    kNoListenerThread,  // the SocketServe thread could not start
+    kNoSessionThread,   // a session thread could not start: no further client is accepted
+};
+
+struct ListenerReport {
+    ListenerState state = ListenerState::kStopped;
+    int errorCode = 0;  // the socket layer's, for the states that name one
+};
+
+// What the listener is doing now. After a failure to open the port it tries again every
+// few seconds, for as long as the service runs. Any thread.
+ListenerReport CurrentListenerReport();
+
 // Starts the SocketServe thread. False when the service runs already or the thread
 // cannot start. `sockets` must outlive the service; `startSession` starts the session
 // threads (tests substitute one that fails).

@@ -79,6 +79,10 @@ public:
     // (WSATRY_AGAIN on Windows; EAGAIN on Linux).
     virtual bool IsTryAgain(int errorCode) = 0;
 
+    // Whether a bind that failed with `errorCode` failed because another socket holds the
+    // port (EADDRINUSE; on Windows also WSAEACCES, a port held for exclusive use).
+    virtual bool IsAddressInUse(int errorCode) = 0;
+
     // The system's message text for `errorCode`, as the system gives it.
     virtual std::string ErrorText(int errorCode) = 0;
 };

@@ -30,6 +30,7 @@ public:
     void CloseSocket(SocketHandle) override {}
     int LastSocketError() override { return 0; }
     bool IsTryAgain(int) override { return false; }
+    bool IsAddressInUse(int) override { return false; }
     std::string ErrorText(int) override { return "scripted"; }
 
     // The bytes of every send, one entry a call, in order.

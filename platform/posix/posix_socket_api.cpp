@@ -90,6 +90,7 @@ public:
 
     int LastSocketError() override { return errno; }
     bool IsTryAgain(int errorCode) override { return errorCode == EAGAIN || errorCode == EWOULDBLOCK; }
+    bool IsAddressInUse(int errorCode) override { return errorCode == EADDRINUSE; }
     std::string ErrorText(int errorCode) override { return std::strerror(errorCode); }
 };
 

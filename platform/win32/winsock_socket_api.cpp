@@ -86,6 +86,9 @@ public:
 
     int LastSocketError() override { return WSAGetLastError(); }
     bool IsTryAgain(int errorCode) override { return errorCode == WSATRY_AGAIN; }
+    bool IsAddressInUse(int errorCode) override {
+        return errorCode == WSAEADDRINUSE || errorCode == WSAEACCES;
+    }
 
     std::string ErrorText(int errorCode) override {
         char* text = nullptr;

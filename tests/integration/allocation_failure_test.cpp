@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(AllocationFailureTest, ABlobThatCannotBeReceivedEndsOnlyItsSession) {
-    ASSERT_TRUE(StartSocketServe(*sockets));
+    ASSERT_TRUE(StartService());
     auto bystander = Connect();
     ASSERT_TRUE(bystander->PeekFmcData(kTimeoutMs));
     auto storing = Connect();
@@ -63,7 +63,7 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeReceivedEndsOnlyItsSession) {
 }
 
 TEST_F(AllocationFailureTest, ABlobThatCannotBeCopiedForAnAnswerEndsOnlyThatSession) {
-    ASSERT_TRUE(StartSocketServe(*sockets));
+    ASSERT_TRUE(StartService());
     const Bytes blob(kLargeBlob, 0x42);
     auto storing = Connect();
     ASSERT_TRUE(storing->StoreFmcData(blob, Tag{1, 2, 3, 4}));
@@ -85,7 +85,7 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeCopiedForAnAnswerEndsOnlyThatSess
 // goes on accepting.
 TEST_F(AllocationFailureTest, TheThreadThatStartsSessionsSurvivesAnAllocationFailure) {
     std::atomic<int> starts{0};
-    ASSERT_TRUE(StartSocketServe(*sockets, [&](std::function<void()> body, std::thread* thread) {
+    ASSERT_TRUE(StartService([&](std::function<void()> body, std::thread* thread) {
         const bool started = StartSystemThread(std::move(body), thread);
         if (starts++ == 0) FailNextAllocationOnThisThread();
         return started;

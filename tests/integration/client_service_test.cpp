@@ -52,7 +52,7 @@ protected:
         g_simData = SimDataRecord{};
         ResetSimData();
         g_simDataSeq = 0;
-        ASSERT_TRUE(StartSocketServe(*sockets));
+        ASSERT_TRUE(StartService());
     }
 
     static void Publish(std::uint8_t marker) {
@@ -344,11 +344,24 @@ TEST_F(ClientServiceTest, SecondStartIsRefusedAndStopIsIdempotent) {
     EXPECT_FALSE(g_listenerThread.joinable());
 }
 
+// The stop closes the connections first, so they wait out TIME_WAIT on port 5193: that
+// must not count as the port being held when the service starts again.
+TEST_F(ClientServiceTest, RestartListensWhileOldConnectionsWaitOutTimeWait) {
+    {
+        auto client = Connect();
+        ASSERT_TRUE(client->PeekFmcData(kTimeoutMs));
+        StopSocketServe(*sockets);
+        EXPECT_TRUE(client->ClosedByPeer(kTimeoutMs));
+    }
+    EXPECT_TRUE(StartService());
+}
+
 TEST_F(ClientServiceTest, StopRightAfterStartEndsTheListener) {
     for (int i = 0; i < 50; ++i) {
         StopSocketServe(*sockets);
         ASSERT_TRUE(StartSocketServe(*sockets));
     }
+    EXPECT_TRUE(ServiceListens());
 }
 
 TEST_F(ClientServiceTest, ClientsThatComeAndGoAreServedOneAfterAnother) {
@@ -361,19 +374,26 @@ TEST_F(ClientServiceTest, ClientsThatComeAndGoAreServedOneAfterAnother) {
 
 using ListenerFailureTest = LoopbackServiceTest;
 
-TEST_F(ListenerFailureTest, PortInUseEndsTheListenerAndTheStopStillCollectsIt) {
-    const SocketHandle squatter = sockets->OpenTcpSocket();
-    ASSERT_TRUE(sockets->BindSocket(squatter, 0, kListenPort));
-    ASSERT_TRUE(sockets->ListenOn(squatter, 1));
-    ASSERT_TRUE(StartSocketServe(*sockets));
+// Another program holds the port: the listener says so, tries again until the stop,
+// and the stop still collects it.
+TEST_F(ListenerFailureTest, PortHeldByAnotherProgramIsReportedUntilTheStop) {
+    const SocketHandle holder = sockets->OpenTcpSocket();
+    ASSERT_TRUE(sockets->BindSocket(holder, 0, kListenPort));
+    ASSERT_TRUE(sockets->ListenOn(holder, 1));
+    const ::testing::AssertionResult listens = StartService();
+    EXPECT_FALSE(listens);
+    EXPECT_NE(std::string(listens.message()).find("TCP port 5193"), std::string::npos);
+    EXPECT_EQ(CurrentListenerReport().state, ListenerState::kPortInUse);
     StopSocketServe(*sockets);
     EXPECT_FALSE(g_listenerThread.joinable());
-    sockets->CloseSocket(squatter);
+    EXPECT_EQ(CurrentListenerReport().state, ListenerState::kStopped);
+    EXPECT_EQ(sockets->WaitReadable(holder, 0), SocketWait::kTimedOut);  // nothing reached it
+    sockets->CloseSocket(holder);
 }
 
 TEST_F(ListenerFailureTest, SessionThreadThatCannotStartClosesItsConnectionAndEndsAccepting) {
     int attempts = 0;
-    ASSERT_TRUE(StartSocketServe(*sockets, [&](std::function<void()>, std::thread*) {
+    ASSERT_TRUE(StartService([&](std::function<void()>, std::thread*) {
         ++attempts;
         return false;
     }));

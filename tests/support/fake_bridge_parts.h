@@ -14,6 +14,7 @@ public:
     bool pollResult = true;
     bool writeBackResult = true;
     int clientCount = 0;
+    ListenerReport listener{ListenerState::kListening, 0};
     std::function<void()> duringPoll;  // runs inside PollSimulator
 
     int PollCalls() const { return m_polls; }
@@ -26,6 +27,7 @@ public:
         return startSocketServeResult;
     }
     int ClientCount() override { return clientCount; }
+    ListenerReport Listener() override { return listener; }
     bool PollSimulator() override {
         ++m_polls;
         if (duringPoll) duringPoll();

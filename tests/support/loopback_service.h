@@ -1,11 +1,13 @@
 // A fixture for tests of the client service in this process over real loopback
-// connections to port 5193: the socket layer started, the service stopped after each
-// test with no session left, and clients that connect.
+// connections to port 5193: the socket layer started, the service started and known to
+// listen before any client connects, stopped after each test with no session left.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "net/client_count.h"
 #include "net/listener.h"
@@ -25,6 +27,33 @@ protected:
         StopSocketServe(*sockets);
         EXPECT_EQ(g_clientCount.load(), 0);
         sockets->Cleanup();
+    }
+
+    // Starts the service and waits until its listener says that it listens. Fails the
+    // test at once when it cannot: another program holds the port, and the test must
+    // not send it anything.
+    ::testing::AssertionResult StartService(ThreadStarter startSession = StartSystemThread) {
+        if (!StartSocketServe(*sockets, std::move(startSession))) {
+            return ::testing::AssertionFailure() << "the client service did not start";
+        }
+        return ServiceListens();
+    }
+
+    // Whether the running service's listener listens, once it has tried.
+    static ::testing::AssertionResult ServiceListens() {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        ListenerReport report = CurrentListenerReport();
+        while (report.state == ListenerState::kStarting &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            report = CurrentListenerReport();
+        }
+        if (report.state == ListenerState::kListening) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the client service this test started does not listen on TCP port 5193 (state "
+               << static_cast<int>(report.state) << ", error " << report.errorCode
+               << "): another program holds the port, and this test sends it nothing";
     }
 
     // A client connected to the service (the test fails when it cannot connect).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -81,21 +82,46 @@ std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments
     return sim;
 }
 
-bool WaitForBridgeStatus(ChildProcess& bridge, const std::string& link, int timeoutMs) {
+namespace {
+
+// The status text's lines, however the platform shows them: a dialog's text has "\n\n"
+// between them, a Linux status line " | ".
+std::vector<std::string> StatusLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = std::min(text.find("\n\n", start), text.find(" | ", start));
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 3, " | ") == 0 ? 3 : 2);
+    }
+    return lines;
+}
+
+}  // namespace
+
+::testing::AssertionResult WaitForBridgeStatus(ChildProcess& bridge, const std::string& link,
+                                               int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    const auto endsWithLink = [&](const std::string& text) {
-        return text.size() >= link.size() && text.compare(text.size() - link.size(), link.size(), link) == 0;
-    };
-    std::string line;
+    std::string text;
     while (std::chrono::steady_clock::now() < deadline) {
         if (StatusWindowProbeSupported()) {
-            if (endsWithLink(ReadStatusWindowText("FSUIPCtoVesk").value_or(""))) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } else if (bridge.ReadLine(&line, 100) && endsWithLink(line)) {
-            return true;
+            text = ReadStatusWindowText("FSUIPCtoVesk", bridge.Id()).value_or(text);
+        } else if (!bridge.ReadLine(&text, 100)) {
+            continue;
         }
+        const std::vector<std::string> lines = StatusLines(text);
+        if (lines.size() >= 3 && lines[2].rfind("Clients cannot connect:", 0) == 0) {
+            return ::testing::AssertionFailure()
+                   << "the bridge this test started cannot listen (\"" << lines[2]
+                   << "\"): another program holds TCP port 5193, and this test sends it nothing";
+        }
+        if (lines.size() == 2 && lines[1] == link) return ::testing::AssertionSuccess();
+        if (StatusWindowProbeSupported())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return ::testing::AssertionFailure() << "the bridge did not show \"" << link << "\" within "
+                                         << timeoutMs << " ms; its last status: \"" << text << "\"";
 }
 
 BridgeWithSim StartBridgeWithSim(const std::vector<std::string>& simArguments) {
@@ -104,15 +130,18 @@ BridgeWithSim StartBridgeWithSim(const std::vector<std::string>& simArguments) {
     if (!started.sim) return started;
     started.bridge = StartProgram("FSUIPCtoVesk", {});
     if (!started.bridge) return started;
-    if (!WaitForBridgeStatus(*started.bridge, "FSUIPC connected", kStartTimeoutMs)) {
-        ADD_FAILURE() << "the bridge did not connect";
+    const ::testing::AssertionResult ready =
+        WaitForBridgeStatus(*started.bridge, "FSUIPC connected", kStartTimeoutMs);
+    if (!ready) {
+        ADD_FAILURE() << ready.message();
+        started.bridge.reset();  // ended: nothing connects to a port it does not hold
     }
     return started;
 }
 
 std::optional<int> StopBridge(ChildProcess& bridge) {
     if (StatusWindowProbeSupported()) {
-        PressStatusWindowExit("FSUIPCtoVesk");
+        PressStatusWindowExit("FSUIPCtoVesk", bridge.Id());
     } else {
         bridge.Terminate();
     }

@@ -2,6 +2,8 @@
 // with a rendezvous directory of its own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,15 +63,20 @@ struct BridgeWithSim {
 };
 
 // Starts fsuipc-sim with `simArguments`, then the bridge, and waits until the bridge
-// shows "FSUIPC connected" (its output line on Linux, its dialog on Windows). Fails the
-// calling test and returns what started when it does not come.
+// shows "FSUIPC connected" and says that it listens (WaitForBridgeStatus). Otherwise
+// fails the calling test and ends the bridge: `bridge` is then nullptr, so that nothing
+// connects to a port the bridge does not hold.
 BridgeWithSim StartBridgeWithSim(const std::vector<std::string>& simArguments);
 
-// Waits until the bridge's status text ends with `link` ("FSUIPC connected" or
-// "Waiting for FSUIPC connection"): its output lines on Linux, its dialog on Windows.
-bool WaitForBridgeStatus(ChildProcess& bridge, const std::string& link, int timeoutMs);
+// Waits until the bridge's status text shows `link` ("FSUIPC connected" or "Waiting for
+// FSUIPC connection") and no line saying that clients cannot connect: the bridge itself
+// then says that it listens. Gives up at once, with a message that names the port, when
+// the bridge says that clients cannot connect. Reads its output lines on Linux, its
+// dialog on Windows.
+::testing::AssertionResult WaitForBridgeStatus(ChildProcess& bridge, const std::string& link,
+                                               int timeoutMs);
 
-// Ends the bridge through its normal shutdown (SIGTERM; the Exit button on Windows) and
+// Ends the bridge through its normal shutdown (SIGTERM; its Exit button on Windows) and
 // returns its exit code, or nothing when it did not end.
 std::optional<int> StopBridge(ChildProcess& bridge);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/application.h"
 #include "app/status_text.h"
 #include "fsuipc/session_globals.h"
@@ -17,6 +20,16 @@ namespace {
 
 const std::string kConnected = "0 client(s) connected.\n\nFSUIPC connected";
 const std::string kWaiting = "0 client(s) connected.\n\nWaiting for FSUIPC connection";
+
+// Waits until the listener has tried to listen: it listens, or reports why not.
+bool ListenerLeftItsStart() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (CurrentListenerReport().state == ListenerState::kStarting) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class StatusDialogTest : public ::testing::Test {
 protected:
@@ -107,7 +120,9 @@ TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
     Run(5);
     EXPECT_FALSE(window.InitResult());
     EXPECT_EQ(window.TicksDelivered(), 0);  // no timer
-    EXPECT_EQ(window.CurrentText(), "");
+    EXPECT_EQ(window.CurrentText(),
+              "Clients cannot connect and FSUIPC is not polled: the network layer could not "
+              "start (fake error 10091).");
     EXPECT_EQ(parts.PollCalls(), 0);
     EXPECT_EQ(journal, (CallJournal{"OnInitDialog", "SetIcons", "ResetSimData", "InitMcpRecords",
                                     "SocketStartup", "OnDestroy", "StopSocketServe",
@@ -120,9 +135,13 @@ TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
 // going, and the record is kept meanwhile.
 TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
     SimCore core;
+    sockets.LetListen();
     SystemBridgeParts realParts(sockets);
     std::vector<std::int32_t> counters;
     window.SetBeforeTick([&](int tick) {
+        if (tick == 0) {
+            ASSERT_TRUE(ListenerLeftItsStart());
+        }
         counters.push_back(g_simDataSeq.load());
         if (tick == 1) {
             transport.AddWindow("UIPCMAIN");
@@ -145,6 +164,81 @@ TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
     EXPECT_EQ(counters, (std::vector<std::int32_t>{0, 0, 1, 2, 2, 2, 3}));
     EXPECT_STREQ(g_simData.recordTag.chars, "VESK30");
     EXPECT_EQ(transport.ResourcesHeld(), 0);  // the session was closed at shutdown
+}
+
+struct ListenerCase {
+    const char* name;
+    FakeSocketApi::ListenStep failing;
+    int errorCode;
+    std::string line;  // the line after the link state; none for a listening bridge
+};
+
+class StatusDialogListenerTest : public StatusDialogTest,
+                                 public ::testing::WithParamInterface<ListenerCase> {};
+
+// The real listener over sockets that fail at one step of opening the port.
+TEST_P(StatusDialogListenerTest, TextSaysWhyClientsCannotConnect) {
+    sockets.LetListen(GetParam().failing, GetParam().errorCode);
+    SystemBridgeParts realParts(sockets);
+    window.SetBeforeTick([&](int tick) {
+        if (tick == 0) {
+            ASSERT_TRUE(ListenerLeftItsStart());
+        }
+    });
+    window.SetTicks(1);
+    CFSUIPCtoVeskApp application;
+    application.InitInstance(window, sockets, transport, realParts);
+    EXPECT_EQ(window.CurrentText(),
+              GetParam().line.empty() ? kWaiting : kWaiting + "\n\n" + GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StatusDialogListenerTest,
+    ::testing::Values(
+        ListenerCase{"Listening", FakeSocketApi::ListenStep::kNone, 0, ""},
+        ListenerCase{"NoSocket", FakeSocketApi::ListenStep::kOpen, 24,
+                     "Clients cannot connect: TCP port 5193 cannot be opened (fake error 24)."},
+        ListenerCase{"PortInUse", FakeSocketApi::ListenStep::kBind, FakeSocketApi::kAddressInUse,
+                     "Clients cannot connect: TCP port 5193 is in use by another program."},
+        ListenerCase{"BindRefused", FakeSocketApi::ListenStep::kBind, 13,
+                     "Clients cannot connect: TCP port 5193 cannot be opened (fake error 13)."},
+        ListenerCase{"ListenFails", FakeSocketApi::ListenStep::kListen, 22,
+                     "Clients cannot connect: TCP port 5193 cannot be opened (fake error 22)."}),
+    CaseName());
+
+TEST_F(StatusDialogTest, ListenerThreadThatCannotStartIsShown) {
+    parts.startSocketServeResult = false;
+    parts.listener = {ListenerState::kNoListenerThread, 0};
+    Run(1);
+    EXPECT_EQ(window.CurrentText(),
+              kConnected + "\n\nClients cannot connect: the bridge could not start its listener.");
+}
+
+// The port held at first, then given up: the listener tries again and the line goes.
+TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
+    sockets.LetListen(FakeSocketApi::ListenStep::kBind, FakeSocketApi::kAddressInUse);
+    SystemBridgeParts realParts(sockets);
+    window.SetBeforeTick([&](int tick) {
+        if (tick == 0) {
+            ASSERT_TRUE(ListenerLeftItsStart());
+        }
+        if (tick == 1) {
+            sockets.LetListen();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (CurrentListenerReport().state != ListenerState::kListening &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    });
+    window.SetTicks(2);
+    CFSUIPCtoVeskApp application;
+    application.InitInstance(window, sockets, transport, realParts);
+    EXPECT_EQ(
+        window.Texts(),
+        (std::vector<std::string>{
+            kWaiting + "\n\nClients cannot connect: TCP port 5193 is in use by another program.",
+            kWaiting}));
 }
 
 }  // namespace
