@@ -1,7 +1,9 @@
 #include "app/application.h"
 
+#include "app/bridge_options.h"
 #include "app/status_dialog.h"
 #include "fsuipc/session_globals.h"
+#include "log/log_message.h"
 
 bool CFSUIPCtoVeskApp::InitInstance(StatusWindow& window, SocketApi& sockets,
                                     IpcTransport& transport, BridgeParts& parts) {
@@ -12,7 +14,16 @@ bool CFSUIPCtoVeskApp::InitInstance(StatusWindow& window, SocketApi& sockets,
     return false;
 }
 
-int RunFSUIPCtoVesk() {
+int RunFSUIPCtoVesk(const std::vector<std::string>& arguments, bool ignoreCase) {
+    std::string problem;
+    const std::optional<BridgeOptions> options =
+        ParseBridgeOptions(arguments, ignoreCase, &problem);
+    if (!options) {
+        ShowStartProblem(problem);
+        return 2;
+    }
+    g_logEnabled.store(options->log);
+
     const std::unique_ptr<StatusWindow> window = MakeSystemStatusWindow();
     const std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
     const std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();

@@ -1,6 +1,9 @@
 // CFSUIPCtoVeskApp: the program's entry into its one window.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/bridge_parts.h"
 #include "platform/ipc_transport.h"
 #include "platform/socket_api.h"
@@ -14,5 +17,8 @@ public:
                       BridgeParts& parts);
 };
 
-// The whole program on the platform it was built for; returns the process exit code.
-int RunFSUIPCtoVesk();
+// The whole program on the platform it was built for, with the arguments that follow
+// its name (`ignoreCase`: options match in any case, as on Windows). Unknown arguments
+// are shown to the user (ShowStartProblem) and nothing starts. Returns the process exit
+// code: 0, or 2 for unknown arguments.
+int RunFSUIPCtoVesk(const std::vector<std::string>& arguments, bool ignoreCase);

@@ -16,6 +16,8 @@ struct ChildOptions {
     std::vector<std::string> arguments;
     // Set in the child's environment on top of this process's own.
     std::vector<std::pair<std::string, std::string>> environment;
+    // The child's current directory; empty: this process's.
+    std::string workingDirectory{};
 };
 
 class ChildProcess {

@@ -55,3 +55,8 @@ public:
 
 // The window of the platform the program was built for.
 std::unique_ptr<StatusWindow> MakeSystemStatusWindow();
+
+// Tells the user why the program does not start, before any window exists: a message
+// box on Windows, a line on standard error on Linux. Returns once it has been shown (on
+// Windows, once the user has closed the box).
+void ShowStartProblem(const std::string& text);

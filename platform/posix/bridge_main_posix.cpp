@@ -2,7 +2,7 @@
 #include "app/application.h"
 #include "platform/stop_signal.h"
 
-int main() {
+int main(int argc, char** argv) {
     InstallStopSignalHandlers();
-    return RunFSUIPCtoVesk();
+    return RunFSUIPCtoVesk({argv + 1, argv + argc}, false);
 }

@@ -165,3 +165,7 @@ private:
 std::unique_ptr<StatusWindow> MakeSystemStatusWindow() {
     return std::make_unique<TerminalStatusWindow>();
 }
+
+void ShowStartProblem(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}

@@ -2,5 +2,9 @@
 #include <windows.h>
 
 #include "app/application.h"
+#include "platform/program_arguments.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunFSUIPCtoVesk(); }
+// Options match in any case, as Windows programs' options do.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return RunFSUIPCtoVesk(ProgramArguments(), true);
+}

@@ -134,8 +134,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const ChildOptions& options, s
     DWORD startError = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0) Sleep(200);
-        created = CreateProcessA(options.program.c_str(), commandLine.data(), nullptr, nullptr,
-                                 TRUE, 0, nullptr, nullptr, &startup, &info);
+        created = CreateProcessA(
+            options.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+            options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), &startup,
+            &info);
         startError = created ? 0 : GetLastError();
         if (startError != ERROR_INTERNAL_ERROR) break;
     }

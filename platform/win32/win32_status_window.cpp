@@ -108,3 +108,10 @@ private:
 std::unique_ptr<StatusWindow> MakeSystemStatusWindow() {
     return std::make_unique<Win32StatusWindow>();
 }
+
+void ShowStartProblem(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
+    MessageBoxW(nullptr, wide.c_str(), L"FSUIPCtoVesk", MB_OK | MB_ICONERROR);
+}

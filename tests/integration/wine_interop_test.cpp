@@ -25,11 +25,12 @@ protected:
     }
 
     std::unique_ptr<ChildProcess> StartWindowsProgram(const std::string& name,
-                                                      const std::vector<std::string>& arguments) {
+                                                      const std::vector<std::string>& arguments,
+                                                      const std::string& workingDirectory = "") {
         std::vector<std::string> line{windowsBin + "/" + name + ".exe"};
         for (const std::string& argument : arguments) line.push_back(argument);
         std::string error;
-        auto child = ChildProcess::Start({wineRun, line, {}}, &error);
+        auto child = ChildProcess::Start({wineRun, line, {}, workingDirectory}, &error);
         if (!child) ADD_FAILURE() << error;
         return child;
     }
@@ -43,8 +44,22 @@ TEST_F(WineInteropTest, LinuxClientReadsTheRecordFromTheWindowsBridge) {
     ASSERT_TRUE(sim);
     std::string line;
     ASSERT_TRUE(sim->ReadLine(&line, kStartTimeoutMs) && line == "ready") << line << sim->ErrorOutput();
-    auto bridge = StartWindowsProgram("FSUIPCtoVesk", {});
+    // The Windows bridge's dialog cannot be read from here; its log, echoed to its
+    // output, says when it listens, or that it cannot.
+    PrivateDirectory logFolder;
+    auto bridge = StartWindowsProgram("FSUIPCtoVesk", {"--log"}, logFolder.Path());
     ASSERT_TRUE(bridge);
+    const auto listenDeadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    bool listening = false;
+    while (!listening && std::chrono::steady_clock::now() < listenDeadline) {
+        if (!bridge->ReadLine(&line, 1000)) continue;
+        ASSERT_EQ(line.find("Vesk Socket: bind failed"), std::string::npos)
+            << "the Windows bridge this test started cannot listen: another program holds TCP port "
+               "5193, and this test sends it nothing";
+        listening = line.find("Vesk Socket: listening on port 5193") != std::string::npos;
+    }
+    ASSERT_TRUE(listening) << "the Windows bridge did not say that it listens";
 
     const std::string expected = "recordTag = \"VESK30\"\nsimulatorName = \"FSX\"\n";
     std::string last;

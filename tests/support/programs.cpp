@@ -50,9 +50,11 @@ PrivateDirectory::~PrivateDirectory() {
 IsolatedIpc::IsolatedIpc() { SetProcessEnvironment("FSUIPC_IPC_DIR", m_directory.Path()); }
 
 std::unique_ptr<ChildProcess> StartProgram(const std::string& name,
-                                           const std::vector<std::string>& arguments) {
+                                           const std::vector<std::string>& arguments,
+                                           const std::string& workingDirectory) {
     std::string error;
-    std::unique_ptr<ChildProcess> child = ChildProcess::Start({ProgramPath(name), arguments, {}}, &error);
+    std::unique_ptr<ChildProcess> child =
+        ChildProcess::Start({ProgramPath(name), arguments, {}, workingDirectory}, &error);
     if (!child) ADD_FAILURE() << name << " did not start: " << error;
     return child;
 }

@@ -46,10 +46,11 @@ private:
 // (and returns nullptr) when it does not come.
 std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments);
 
-// Starts one of the project's programs. Fails the calling test (and returns nullptr)
-// when it cannot.
+// Starts one of the project's programs, in `workingDirectory` when it is not empty.
+// Fails the calling test (and returns nullptr) when it cannot.
 std::unique_ptr<ChildProcess> StartProgram(const std::string& name,
-                                           const std::vector<std::string>& arguments);
+                                           const std::vector<std::string>& arguments,
+                                           const std::string& workingDirectory = "");
 
 // Reads the child's output lines until one equals `expected`. False when none did within
 // `timeoutMs`; *seen then holds the lines that came.
