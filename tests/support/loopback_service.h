@@ -50,10 +50,14 @@ protected:
             report = CurrentListenerReport();
         }
         if (report.state == ListenerState::kListening) return ::testing::AssertionSuccess();
+        if (report.state == ListenerState::kPortInUse) {
+            return ::testing::AssertionFailure()
+                   << "the client service this test started cannot listen: another program holds "
+                      "TCP port 5193, and this test sends it nothing";
+        }
         return ::testing::AssertionFailure()
                << "the client service this test started does not listen on TCP port 5193 (state "
-               << static_cast<int>(report.state) << ", error " << report.errorCode
-               << "): another program holds the port, and this test sends it nothing";
+               << static_cast<int>(report.state) << ", socket error " << report.errorCode << ")";
     }
 
     // A client connected to the service (the test fails when it cannot connect).
