@@ -113,6 +113,8 @@ TEST_F(ClientServiceTest, ClientsAskingAllAlongGetRisingRecordsNoneTwiceWhileNew
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
+    // Before the first publication the bridge answers at once, with the same record.
+    ASSERT_TRUE(Eventually([] { return g_simDataSeq.load() != 0; }));
     std::atomic<int> fell{0};
     std::atomic<int> twice{0};
     std::atomic<int> failed{0};
@@ -124,7 +126,7 @@ TEST_F(ClientServiceTest, ClientsAskingAllAlongGetRisingRecordsNoneTwiceWhileNew
                 ++failed;
                 return;
             }
-            double last = 0;
+            double last = -1;
             for (int i = 0; i < kRequests; ++i) {
                 const auto asked = std::chrono::steady_clock::now();
                 const auto record = client.FetchRecord(kTimeoutMs);
