@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 using SocketHandle = std::uintptr_t;
@@ -46,6 +47,11 @@ public:
     // Waits for a connection on a listening socket. Success: the connected socket.
     // Failure, also when the listening socket is shut down or closed meanwhile: kNoSocket.
     virtual SocketHandle AcceptConnection(SocketHandle listener) = 0;
+
+    // The IPv4 address (host byte order) of `host`: a host name, looked up as the system
+    // looks names up, or a dotted address. Nothing when the name has no IPv4 address.
+    // May block while the system asks a name server.
+    virtual std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) = 0;
 
     // Connects to `address` (host byte order) and `port`. False on failure.
     virtual bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) = 0;

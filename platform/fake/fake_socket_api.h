@@ -48,6 +48,9 @@ public:
     }
     bool ListenOn(SocketHandle, int) override { return Step(ListenStep::kListen); }
     SocketHandle AcceptConnection(SocketHandle) override { return kNoSocket; }
+    std::optional<std::uint32_t> ResolveIpv4Host(const std::string&) override {
+        return std::nullopt;
+    }
     bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
     std::int64_t ReceiveSome(SocketHandle, void*, std::size_t) override { return -1; }
     std::int64_t SendSome(SocketHandle, const void*, std::size_t) override { return -1; }

@@ -21,6 +21,9 @@ public:
     bool BindSocket(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
     bool ListenOn(SocketHandle, int) override { return false; }
     SocketHandle AcceptConnection(SocketHandle) override { return kNoSocket; }
+    std::optional<std::uint32_t> ResolveIpv4Host(const std::string&) override {
+        return std::nullopt;
+    }
     bool ConnectTo(SocketHandle, std::uint32_t, std::uint16_t) override { return false; }
     std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override;
     std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) override;

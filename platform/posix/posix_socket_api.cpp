@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -62,6 +63,20 @@ public:
             return accept4(Fd(listener), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
         });
         return fd < 0 ? kNoSocket : static_cast<SocketHandle>(fd);
+    }
+
+    std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+            return std::nullopt;
+        }
+        sockaddr_in ipv4{};
+        std::memcpy(&ipv4, found->ai_addr, sizeof ipv4);
+        freeaddrinfo(found);
+        return ntohl(ipv4.sin_addr.s_addr);
     }
 
     bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {

@@ -1,5 +1,8 @@
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
 
 #include "platform/socket_api.h"
 
@@ -48,6 +51,20 @@ public:
         int length = sizeof peer;
         const SOCKET accepted = accept(Socket(listener), reinterpret_cast<sockaddr*>(&peer), &length);
         return accepted == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle>(accepted);
+    }
+
+    std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+            return std::nullopt;
+        }
+        sockaddr_in ipv4{};
+        std::memcpy(&ipv4, found->ai_addr, sizeof ipv4);
+        freeaddrinfo(found);
+        return ntohl(ipv4.sin_addr.s_addr);
     }
 
     bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {

@@ -40,4 +40,22 @@ TEST_F(VeskClientTest, ShowsTheRecordAndStoresAndFetchesTheFmcData) {
     EXPECT_EQ(StopBridge(*running.bridge), 0);
 }
 
+// The bridge's PC by name, as users type it, or by address; a name that does not exist
+// is said to be unknown.
+TEST_F(VeskClientTest, HostIsANameOrAnAddress) {
+    auto running = StartBridgeWithSim({"--static"});
+    ASSERT_TRUE(running.bridge);
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        const ChildResult result = RunClient({"--host", host, "record", "--field", "recordTag"});
+        EXPECT_EQ(result.exitCode, 0) << host << ": " << result.errorOutput;
+        EXPECT_EQ(result.output, "recordTag = \"VESK30\"\n") << host;
+    }
+    const ChildResult unknown = RunClient({"--host", "no-such-host.invalid", "fmc", "peek"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.errorOutput.find("unknown host no-such-host.invalid"), std::string::npos)
+        << unknown.errorOutput;
+    EXPECT_EQ(RunClient({"--host", "", "fmc", "peek"}).exitCode, 2);
+    EXPECT_EQ(StopBridge(*running.bridge), 0);
+}
+
 }  // namespace

@@ -8,10 +8,9 @@
 #include <thread>
 
 #include "autopilot/check_value.h"
-#include "net/ipv4_address.h"
-#include "tools/vesk-client/autopilot_fields.h"
 #include "platform/little_endian.h"
 #include "tools/common/hex_bytes.h"
+#include "tools/vesk-client/autopilot_fields.h"
 #include "tools/vesk-client/record_panel.h"
 #include "tools/vesk-client/record_printer.h"
 #include "tools/vesk-client/vesk_connection.h"
@@ -22,7 +21,9 @@ constexpr int kAnswerTimeoutMs = 10000;
 constexpr int kConnectTimeoutMs = 3000;
 
 constexpr const char* kUsage =
-    "usage: vesk-client [--host ADDRESS] [--port N] COMMAND\n"
+    "usage: vesk-client [--host NAME] [--port N] COMMAND\n"
+    "  --host NAME                the bridge's PC: a name or an IPv4 address (default 127.0.0.1)\n"
+    "  --port N                   its TCP port (default 5193)\n"
     "  record [--json] [--watch] [--field NAME]...  fetch the record, print it by field name;\n"
     "                             --watch alone shows a live panel of the main values\n"
     "  fmc get                    the stored FMC data blob: length, bytes (hex), tag\n"
@@ -34,9 +35,11 @@ constexpr const char* kUsage =
     "                             (headingDeg=270) set their change flag; one-shot commands\n"
     "                             (cmdAltitudeFt=12000) need none; changeFlags=N adds bits\n"
     "  raw COMMAND [--hex PAYLOAD] [--read N]\n"
-    "                             send a 10-character command (and payload); print N answer bytes\n";
+    "                             send a 10-character command (and payload); print N answer "
+    "bytes\n";
 
 struct Options {
+    std::string host;  // empty: this PC
     std::uint32_t address = kLoopbackAddress;
     std::uint16_t port = kListenPort;
     std::vector<std::string> words;      // the command and its operands
@@ -57,9 +60,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options* options) {
         } else if (word == "--watch") {
             options->watch = true;
         } else if (word == "--host" && hasValue) {
-            const auto address = ParseIpv4Address(arguments[++i]);
-            if (!address) return false;
-            options->address = *address;
+            options->host = arguments[++i];
+            if (options->host.empty()) return false;
         } else if (word == "--port" && hasValue) {
             const auto port = ParseNumber(arguments[++i]);
             if (!port || *port == 0 || *port > 0xFFFF) return false;
@@ -99,20 +101,27 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
 
 class Client {
 public:
-    Client(const Options& options, SocketApi& sockets, std::ostream& out, std::ostream& err)
-        : m_options(options), m_connection(sockets), m_out(out), m_err(err) {}
+  Client(const Options& options, SocketApi& sockets, std::ostream& out, std::ostream& err)
+      : m_options(options), m_sockets(sockets), m_connection(sockets), m_out(out), m_err(err) {}
 
-    int Run(const std::function<bool()>& keepWatching) {
-        const auto& words = m_options.words;
-        if (!m_connection.Connect(m_options.address, m_options.port, kConnectTimeoutMs)) {
-            return Fail("cannot connect to the bridge");
-        }
-        if (words[0] == "record") return Record(keepWatching);
-        if (words[0] == "fmc" && words[1] == "get") return FmcGet();
-        if (words[0] == "fmc" && words[1] == "peek") return FmcPeek();
-        if (words[0] == "raw") return Raw();
-        if (words[0] == "autopilot") return Autopilot();
-        return Store();
+  int Run(const std::function<bool()>& keepWatching) {
+      const auto& words = m_options.words;
+      std::uint32_t address = m_options.address;
+      if (!m_options.host.empty()) {
+          const auto found = m_sockets.ResolveIpv4Host(m_options.host);
+          if (!found)
+              return Fail("unknown host " + m_options.host + ": no IPv4 address found for it");
+          address = *found;
+      }
+      if (!m_connection.Connect(address, m_options.port, kConnectTimeoutMs)) {
+          return Fail("cannot connect to the bridge");
+      }
+      if (words[0] == "record") return Record(keepWatching);
+      if (words[0] == "fmc" && words[1] == "get") return FmcGet();
+      if (words[0] == "fmc" && words[1] == "peek") return FmcPeek();
+      if (words[0] == "raw") return Raw();
+      if (words[0] == "autopilot") return Autopilot();
+      return Store();
     }
 
 private:
@@ -196,6 +205,7 @@ private:
     }
 
     const Options& m_options;
+    SocketApi& m_sockets;
     VeskConnection m_connection;
     std::ostream& m_out;
     std::ostream& m_err;
