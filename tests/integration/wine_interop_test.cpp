@@ -72,6 +72,19 @@ TEST_F(WineInteropTest, LinuxClientReadsTheRecordFromTheWindowsBridge) {
     EXPECT_EQ(RunClient({"fmc", "put", "CAFE", "1"}).exitCode, 0);
     EXPECT_EQ(RunClient({"fmc", "get"}).output, "length 2\nbytes CAFE\ntag 1\n");
 
+    // The protocol guide's example client, in Python, against the Windows bridge.
+    const std::string example = std::string(FSV_SOURCE_DIR) + "/docs/examples/vesk_client.py";
+    const ChildResult record =
+        RunChild({"/usr/bin/env", {"python3", example, "record"}, {}}, kRunTimeoutMs);
+    EXPECT_EQ(record.exitCode, 0) << record.errorOutput;
+    EXPECT_EQ(record.output.rfind(
+                  "recordTag = \"VESK30\"\nsimulatorName = \"FSX\"\nplatformName = \"WIN32\"\n", 0),
+              0u)
+        << record.output;
+    EXPECT_EQ(
+        RunChild({"/usr/bin/env", {"python3", example, "fmc-fetch"}, {}}, kRunTimeoutMs).output,
+        "length 2\nbytes CAFE\ntag 1\n");
+
     bridge->Kill();
     sim->Kill();
 }

@@ -297,14 +297,33 @@ TEST_P(WriteBackOneShotTest, WritesWhatTheCommandAsksAndNothingMore) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, WriteBackOneShotTest,
     ::testing::Values(
-        OneShotCase{"SpeedAsMach", [](McpRecord& r) { r.cmdSpeed.Set(0.5); }, {{0x07E4, 1}, {0x07E8, 32768}}},
-        OneShotCase{"SpeedTwoIsKnots", [](McpRecord& r) { r.cmdSpeed.Set(2.0); }, {{0x07DC, 1}, {0x07E2, 2}}},
-        OneShotCase{"SpeedZeroIsKnots", [](McpRecord& r) { r.cmdSpeed.Set(0.0); }, {{0x07DC, 1}, {0x07E2, 0}}},
+        OneShotCase{"SpeedAsMach",
+                    [](McpRecord& r) { r.cmdSpeed.Set(0.5); },
+                    {{0x07E4, 1}, {0x07E8, 32768}}},
+        OneShotCase{"SpeedTwoIsKnots",
+                    [](McpRecord& r) { r.cmdSpeed.Set(2.0); },
+                    {{0x07DC, 1}, {0x07E2, 2}}},
+        OneShotCase{"SpeedZeroIsKnots",
+                    [](McpRecord& r) { r.cmdSpeed.Set(0.0); },
+                    {{0x07DC, 1}, {0x07E2, 0}}},
         OneShotCase{"SpeedNanIsNone", [](McpRecord& r) { r.cmdSpeed.Set(std::nan("")); }, {}},
-        OneShotCase{"HeadingZero", [](McpRecord& r) { r.cmdHeadingDeg.Set(0.0); }, {{0x07C8, 1}, {0x07CC, 0}}},
-        OneShotCase{"HeadingFull", [](McpRecord& r) { r.cmdHeadingDeg.Set(360.0); }, {{0x07C8, 1}, {0x07CC, 0}}},
+        OneShotCase{"HeadingZero",
+                    [](McpRecord& r) { r.cmdHeadingDeg.Set(0.0); },
+                    {{0x07C8, 1}, {0x07CC, 0}}},
+        OneShotCase{"HeadingFull",
+                    [](McpRecord& r) { r.cmdHeadingDeg.Set(360.0); },
+                    {{0x07C8, 1}, {0x07CC, 0}}},
         OneShotCase{"HeadingNone", [](McpRecord& r) { r.cmdHeadingDeg.Set(-1.0); }, {}},
-        OneShotCase{"AltitudeRoundingToNothing", [](McpRecord& r) { r.cmdAltitudeFt.Set(30.0); }, {{0x07D0, 1}}},
+        OneShotCase{"AltitudeRoundingToNothing",
+                    [](McpRecord& r) { r.cmdAltitudeFt.Set(30.0); },
+                    {{0x07D0, 1}}},
+        OneShotCase{"AltitudeMinusFiftyRoundsToNothing",
+                    [](McpRecord& r) { r.cmdAltitudeFt.Set(-50.0); },
+                    {{0x07D0, 1}}},
+        // Zeros are not "nothing": altitude hold, airspeed hold at 0 kt, heading hold on 000.
+        OneShotCase{"ZeroFilledRecord",
+                    [](McpRecord& r) { r = McpRecord{}; },
+                    {{0x07D0, 1}, {0x07DC, 1}, {0x07E2, 0}, {0x07C8, 1}, {0x07CC, 0}}},
         OneShotCase{"AltitudeAgreeingWithTheFlaggedOne",
                     [](McpRecord& r) {
                         Flag(r, kMcpAltitudeFt);
@@ -320,11 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
                         r.cmdAltitudeFt.Set(5000.0);
                     },
                     {{0x07D0, 0}, {0x07D0, 1}, {0x07D4, 99876865}}},
-        OneShotCase{"AltitudeNanIsPresent", [](McpRecord& r) { r.cmdAltitudeFt.Set(std::nan("")); },
+        OneShotCase{"AltitudeNanIsPresent",
+                    [](McpRecord& r) { r.cmdAltitudeFt.Set(std::nan("")); },
                     {{0x07D0, 1}, {0x07D4, 1997537}}},  // R(NaN) x 100 wraps to 100 feet
         OneShotCase{"VerticalSpeedRoundingToNothing",
-                    [](McpRecord& r) { r.cmdVertSpeedFpm.Set(49.0); }, {}},
-        OneShotCase{"VerticalSpeedNegativeSmall", [](McpRecord& r) { r.cmdVertSpeedFpm.Set(-99.0); }, {}},
+                    [](McpRecord& r) { r.cmdVertSpeedFpm.Set(49.0); },
+                    {}},
+        OneShotCase{
+            "VerticalSpeedNegativeSmall", [](McpRecord& r) { r.cmdVertSpeedFpm.Set(-99.0); }, {}},
         OneShotCase{"VerticalSpeedAgreeingWithTheFlaggedOne",
                     [](McpRecord& r) {
                         Flag(r, kMcpVertSpeedFpm);

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""A small, complete client of the FSUIPCtoVesk bridge, written from docs/protocol.md.
+
+Python 3.8 or later, standard library only.
+
+    vesk_client.py [--host NAME] [--port N] record
+        fetch the newest record and print a few of its fields
+    vesk_client.py [--host NAME] [--port N] watch COUNT
+        print COUNT records as the bridge publishes them, one line each; says when the
+        data goes stale and reconnects when the connection is lost
+    vesk_client.py [--host NAME] [--port N] fmc-store HEX TAG
+        store an FMC data blob (given in hex) with a 32-bit tag
+    vesk_client.py [--host NAME] [--port N] fmc-fetch
+        print the stored FMC data blob and its tag
+    vesk_client.py [--host NAME] [--port N] heading DEGREES
+        autopilot: heading hold on, and this heading selected
+"""
+
+import argparse
+import socket
+import struct
+import sys
+import time
+
+PORT = 5193
+RECORD_BYTES = 2280
+TIMEOUT_S = 5.0  # a record comes at least every 100 ms; an answer takes far less
+
+# Where the fields this client shows lie in the record (docs/protocol.md), with their
+# struct formats: little-endian always ("<").
+FIELDS = [
+    ("recordTag", 0, "8s"),
+    ("simulatorName", 8, "8s"),
+    ("platformName", 16, "8s"),
+    ("latitudeDeg", 96, "<d"),
+    ("longitudeDeg", 104, "<d"),
+    ("altitudeMslFt", 112, "<d"),
+    ("headingTrueDeg", 136, "<d"),
+    ("groundSpeedKt", 160, "<d"),
+    ("comFreqMhz", 1664, "<2d"),
+    ("navIdent", 1776, "6s6s"),
+    ("apSelHeadingDeg", 1888, "<d"),
+    ("apSelAltitudeFt", 1912, "<d"),
+    ("apEngaged", 1940, "B"),
+    ("apHdgMode", 1943, "2B"),
+]
+UTC_TIME = (24, "<d")
+
+
+def text(raw):
+    """A NUL-terminated text field: the characters up to the first NUL."""
+    return raw.split(b"\0", 1)[0].decode("ascii", "replace")
+
+
+def decode(record):
+    """The fields of FIELDS from one 2280-byte record, by name."""
+    values = {}
+    for name, offset, fmt in FIELDS:
+        parts = struct.unpack_from(fmt, record, offset)
+        parts = [text(p) if isinstance(p, bytes) else p for p in parts]
+        values[name] = parts[0] if len(parts) == 1 else parts
+    return values
+
+
+def show(value):
+    """A value as vesk-client prints it: numbers in their shortest exact form."""
+    if isinstance(value, list):
+        return "[" + ", ".join(show(v) for v in value) + "]"
+    if isinstance(value, str):
+        return '"' + value + '"'
+    if isinstance(value, float):
+        shown = repr(value)
+        return shown[:-2] if shown.endswith(".0") else shown
+    return str(value)
+
+
+class Bridge:
+    """One connection to the bridge."""
+
+    def __init__(self, host, port):
+        self.sock = socket.create_connection((host, port), timeout=TIMEOUT_S)
+        # Commands are small and answers are awaited one at a time: send them at once.
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+    def close(self):
+        self.sock.close()
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def receive(self, count):
+        """Exactly `count` bytes; ConnectionError when the bridge closes the connection."""
+        chunks = []
+        while count > 0:
+            chunk = self.sock.recv(min(count, 65536))
+            if not chunk:
+                raise ConnectionError("the bridge closed the connection")
+            chunks.append(chunk)
+            count -= len(chunk)
+        return b"".join(chunks)
+
+    def record(self):
+        """The newest record. Asked again before a newer one is published, the bridge
+        waits for it (at most 100 ms, then it sends the same record again)."""
+        self.send(b"rSIMDATA30")
+        return self.receive(RECORD_BYTES)
+
+    def store_fmc(self, blob, tag):
+        if not 1 <= len(blob) <= 16 * 1024 * 1024:
+            raise ValueError("an FMC data blob holds 1 to 16777216 bytes")
+        self.send(b"sFMCDATA20" + struct.pack("<I", len(blob)) + blob + struct.pack("<I", tag))
+        self.fmc_start()  # the bridge answers nothing; an answer to this shows it was taken
+
+    def fetch_fmc(self):
+        self.send(b"rFMCDATA20")
+        (length,) = struct.unpack("<I", self.receive(4))
+        blob = self.receive(length)
+        (tag,) = struct.unpack("<I", self.receive(4))
+        return blob, tag
+
+    def fmc_start(self):
+        self.send(b"vFMCDATA20")
+        return self.receive(8)
+
+    def autopilot(self, record):
+        check = check_value(record)
+        self.send(b"sMCPDATA20" + record + struct.pack("<I", check))
+        # No acknowledgement comes, not even for a wrong check value: an answer to the
+        # next command shows only that the bridge read the record.
+        self.fmc_start()
+        return check
+
+
+# The autopilot command record: 144 bytes. A zero-filled record is NOT "no command": its
+# one-shot fields would engage altitude hold, airspeed hold at 0 kt and heading hold on
+# 000. Start from the idle record and change only what is meant.
+AP_SIZE = 144
+AP_CMD_ALTITUDE, AP_CMD_VERT_SPEED, AP_CMD_SPEED, AP_CMD_HEADING = 8, 16, 24, 32
+AP_HEADING_DEG = 104
+AP_CHANGE_FLAGS = 120
+AP_HDG_HOLD = 133
+FLAG_HDG_HOLD = 1 << 9
+FLAG_HEADING_DEG = 1 << 19
+
+
+def idle_autopilot_record():
+    record = bytearray(AP_SIZE)
+    record[0:6] = b"VESK20"
+    for offset in (AP_CMD_ALTITUDE, AP_CMD_VERT_SPEED, AP_CMD_SPEED, AP_CMD_HEADING, 40):
+        struct.pack_into("<d", record, offset, -1.0)  # one-shot: nothing; 40: reserved
+    return record
+
+
+def heading_hold_record(degrees):
+    record = idle_autopilot_record()
+    record[AP_HDG_HOLD] = 1
+    struct.pack_into("<d", record, AP_HEADING_DEG, degrees)
+    struct.pack_into("<I", record, AP_CHANGE_FLAGS, FLAG_HDG_HOLD | FLAG_HEADING_DEG)
+    return bytes(record)
+
+
+def check_value(record):
+    """The record's 32-bit check value (docs/protocol.md, "The check value")."""
+    accumulator = 0x811C9DC5
+    for byte in record:
+        magnitude = abs(byte - 256 if byte >= 128 else byte)
+        accumulator = ((accumulator * 0x01000193) & 0xFFFFFFFF) ^ ((magnitude * 0x9E3779B1) & 0xFFFFFFFF)
+    return accumulator
+
+
+def watch(host, port, count):
+    """Prints `count` records as they come. The record carries no sequence number; a
+    record whose time stamp (whole seconds) has not moved for 3 s is stale: the bridge
+    runs, but the simulator does not answer it. A lost connection is opened again."""
+    shown, last_time, still_since, bridge = 0, None, time.monotonic(), None
+    while shown < count:
+        try:
+            if bridge is None:
+                bridge = Bridge(host, port)
+            record = bridge.record()
+        except OSError as error:
+            print("connection lost (%s); connecting again" % error, file=sys.stderr)
+            if bridge is not None:
+                bridge.close()
+            bridge = None
+            time.sleep(1.0)
+            continue
+        (utc,) = struct.unpack_from(UTC_TIME[1], record, UTC_TIME[0])
+        if utc != last_time:
+            last_time, still_since = utc, time.monotonic()
+        elif time.monotonic() - still_since > 3.0:
+            print("stale: the simulator does not answer the bridge", file=sys.stderr)
+        values = decode(record)
+        print(" ".join(show(values[name]) for name in
+                       ("latitudeDeg", "longitudeDeg", "altitudeMslFt", "headingTrueDeg")))
+        sys.stdout.flush()
+        shown += 1
+    bridge.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description="A small client of the FSUIPCtoVesk bridge.")
+    parser.add_argument("--host", default="127.0.0.1", help="the bridge's PC (name or address)")
+    parser.add_argument("--port", type=int, default=PORT)
+    parser.add_argument("command", choices=["record", "watch", "fmc-store", "fmc-fetch", "heading"])
+    parser.add_argument("operands", nargs="*")
+    args = parser.parse_args()
+
+    if args.command == "watch":
+        watch(args.host, args.port, int(args.operands[0]) if args.operands else 10)
+        return
+    bridge = Bridge(args.host, args.port)
+    try:
+        if args.command == "record":
+            values = decode(bridge.record())
+            for name, _, _ in FIELDS:
+                print("%s = %s" % (name, show(values[name])))
+        elif args.command == "fmc-store":
+            bridge.store_fmc(bytes.fromhex(args.operands[0]), int(args.operands[1]))
+        elif args.command == "fmc-fetch":
+            blob, tag = bridge.fetch_fmc()
+            print("length %d\nbytes %s\ntag %d" % (len(blob), blob.hex().upper(), tag))
+        elif args.command == "heading":
+            check = bridge.autopilot(heading_hold_record(float(args.operands[0])))
+            print("check value 0x%08X" % check)
+    finally:
+        bridge.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,98 @@
+// The protocol guide's example client (docs/examples/vesk_client.py), run with Python
+// against the bridge and the substitute: what it decodes by the guide's offsets is what
+// vesk-client decodes with the bridge's own record, its blob round trip and its autopilot
+// command work, and its check value is the guide's worked example.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/programs.h"
+
+namespace {
+
+// Offsets that give the fields the example shows values other than 0.
+constexpr const char* kImage =
+    "0x3308 0800DEFA\n"          // FSX
+    "0x0560 00000000AB4E4C00\n"  // latitude 45
+    "0x0580 00000040\n"          // heading 90
+    "0x034E 4523\n"              // COM1 123.45
+    "0x3000 4B4A464B0000\n"      // NAV1 KJFK
+    "0x07D4 0000E80B\n";         // selected altitude 10000 ft
+
+ChildResult RunExample(const std::vector<std::string>& arguments) {
+    std::vector<std::string> line{"python3",
+                                  std::string(FSV_SOURCE_DIR) + "/docs/examples/vesk_client.py"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return RunChild({"/usr/bin/env", line, {}}, kRunTimeoutMs);
+}
+
+class ExampleClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (RunChild({"/usr/bin/env", {"python3", "--version"}, {}}, kRunTimeoutMs).exitCode != 0) {
+            GTEST_FAIL() << "python3 is needed to run the protocol guide's example client";
+        }
+        const std::string image = ipc.Directory().File("example.img");
+        WriteTextFile(image, kImage);
+        running = StartBridgeWithSim({"--static", "--image", image});
+        ASSERT_TRUE(running.bridge);
+    }
+    void TearDown() override {
+        if (running.bridge) {
+            EXPECT_EQ(StopBridge(*running.bridge), 0);
+        }
+    }
+
+    IsolatedIpc ipc;
+    BridgeWithSim running;
+};
+
+TEST_F(ExampleClientTest, DecodesTheRecordAsTheBridgeDefinesIt) {
+    const ChildResult example = RunExample({"record"});
+    ASSERT_EQ(example.exitCode, 0) << example.errorOutput;
+    // The same fields, in the same order, from vesk-client.
+    std::vector<std::string> arguments{"record"};
+    std::istringstream lines(example.output);
+    for (std::string line; std::getline(lines, line);) {
+        arguments.push_back("--field");
+        arguments.push_back(line.substr(0, line.find(" = ")));
+    }
+    ASSERT_GT(arguments.size(), 10u) << example.output;
+    const ChildResult client = RunClient(arguments);
+    EXPECT_EQ(example.output, client.output);
+    EXPECT_NE(example.output.find(
+                  "simulatorName = \"FSX\"\nplatformName = \"WIN32\"\nlatitudeDeg = 45\n"),
+              std::string::npos)
+        << example.output;
+}
+
+TEST_F(ExampleClientTest, WatchesRecordsAsTheyCome) {
+    const ChildResult watched = RunExample({"watch", "3"});
+    ASSERT_EQ(watched.exitCode, 0) << watched.errorOutput;
+    EXPECT_EQ(watched.output, "45 0 0 90\n45 0 0 90\n45 0 0 90\n");
+}
+
+TEST_F(ExampleClientTest, StoresAndFetchesTheFmcData) {
+    ASSERT_EQ(RunExample({"fmc-store", "CAFE00BEEF", "258"}).exitCode, 0);
+    EXPECT_EQ(RunExample({"fmc-fetch"}).output, "length 5\nbytes CAFE00BEEF\ntag 258\n");
+    EXPECT_EQ(RunClient({"fmc", "get"}).output, "length 5\nbytes CAFE00BEEF\ntag 258\n");
+}
+
+// heading 90 builds the guide's worked example, so its check value is the guide's; the
+// command then shows in a later record.
+TEST_F(ExampleClientTest, SendsAnAutopilotCommandWithItsCheckValue) {
+    const ChildResult sent = RunExample({"heading", "90"});
+    ASSERT_EQ(sent.exitCode, 0) << sent.errorOutput;
+    EXPECT_EQ(sent.output, "check value 0x019899D2\n");
+    const std::string expected = "apSelHeadingDeg = 90\napHdgMode = [1, 1]\n";
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen != expected && std::chrono::steady_clock::now() < deadline) {
+        seen = RunClient({"record", "--field", "apSelHeadingDeg", "--field", "apHdgMode"}).output;
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
