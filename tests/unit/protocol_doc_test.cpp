@@ -72,8 +72,9 @@ TEST(ProtocolGuideTest, WorkedCheckValueAndItsBytesAreWhatTheBridgeComputes) {
 TEST(ProtocolGuideTest, IdleRecordIsTheOneClientsStartFrom) {
     const std::vector<std::uint8_t> stated =
         HexBlockAfter(ProtocolGuide(), "Start every record from the idle record");
-    const auto idle = McpBytes(IdleMcpRecord());
-    EXPECT_EQ(stated, std::vector<std::uint8_t>(idle.begin(), idle.end()));
+    const McpRecord idle = IdleMcpRecord();
+    const auto idleBytes = McpBytes(idle);
+    EXPECT_EQ(stated, std::vector<std::uint8_t>(idleBytes.begin(), idleBytes.end()));
 }
 
 TEST(ProtocolGuideTest, ZeroRecordCheckValueIsWhatTheBridgeComputes) {
