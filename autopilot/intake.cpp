@@ -4,7 +4,7 @@
 
 #include "autopilot/check_value.h"
 #include "autopilot/mcp_state.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "simdata/record_field_info.h"
-#include "simdata/record_field_types.h"
+#include "wire/record_field_info.h"
+#include "wire/record_field_types.h"
 
 // F(name, element type, element count, offset)
 #define FSV_MCP_FIELDS(F)                           \

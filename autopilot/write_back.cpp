@@ -6,7 +6,8 @@
 #include "autopilot/rounding.h"
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
+#include "wire/units.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ public:
         if (const double v = w.cmdAltitudeFt.Get(); v != -1.0) {
             if (m_altitudeHold != 1) Write32(0x07D0, 1);
             const std::int32_t wanted = HundredsOfFeet(v);
-            const double writtenFeet = static_cast<double>(m_writtenAltitude) / 65536.0 * 3.28084;
+            const double writtenFeet = static_cast<double>(m_writtenAltitude) / 65536.0 * units::kFeetPerMetre;
             const std::int32_t written = HundredsOfFeet(writtenFeet);
             if (wanted != written) Write32(0x07D4, AltitudeWord(wanted));
         }
@@ -97,7 +98,7 @@ private:
 
     // Metres x 65536 for an altitude in feet.
     static std::int32_t AltitudeWord(std::int32_t feet) {
-        return RoundForFsuipc(static_cast<double>(feet) * 0.3048 * 65536.0);
+        return RoundForFsuipc(static_cast<double>(feet) * units::kMetresPerFoot * 65536.0);
     }
 
     // Whole hundreds of feet per minute, as a signed 16-bit number times 100, low 16 bits.

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fsuipc/request_area.h"
-#include "platform/little_endian.h"
+#include "wire/request_area.h"
+#include "wire/sim_offsets.h"
+#include "wire/little_endian.h"
 
 using namespace request_area;
 
@@ -74,12 +75,12 @@ bool CFSUIPC::Open() {
     std::uint8_t simVersion[4] = {};
     for (int pass = 0; pass < kHandshakePasses; ++pass) {
         if (pass > 0 && m_fsuipcVersion != 0 && m_simVersion != 0) break;
-        Read(kFsuipcVersionOffset, 4, fsuipcVersion);
-        Read(kSimVersionOffset, 4, simVersion);
+        Read(sim_offset::kFsuipcVersion, 4, fsuipcVersion);
+        Read(sim_offset::kSimVersion, 4, simVersion);
         if (pass == 0) {
             std::uint8_t library[2];
             le::Store16(library, static_cast<std::uint16_t>(m_libraryVersion));
-            Write(kLibraryVersionOffset, 2, library);
+            Write(sim_offset::kLibraryVersion, 2, library);
         }
         if (!Process()) {
             Close();

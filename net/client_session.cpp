@@ -13,7 +13,7 @@
 #include "net/listener.h"
 #include "net/send_all.h"
 #include "net/stored_blobs.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 #include "simdata/sim_data.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Flight director, autopilot and the fixed tail: record offsets 1824 to 2279.
 #include "simdata/conversions.h"
 #include "simdata/field_groups.h"
+#include "wire/units.h"
 
 void ResetAutopilotFields(SimDataRecord& r) {
     SetAll(r.fixedOnFlags, 0);
@@ -76,7 +77,7 @@ void ConvertAutopilotFields(const RawValues& raw, SimDataRecord& r) {
     r.apSelHeadingDeg.Set(Normalised360(static_cast<double>(RawI16(raw.apHeading)) * 360.0 * 0x1p-16));
     r.apSelSpeedKt.Set(InRange(static_cast<double>(RawI16(raw.apSpeed)), 0.0, 600.0));
     r.apSelMach.Set(InRange(static_cast<double>(RawI32(raw.apMach)) * 0x1p-16, 0.0, 4.0));
-    const double altitude = static_cast<double>(RawI32(raw.apAltitude)) * 0x1p-16 * 3.28084;
+    const double altitude = static_cast<double>(RawI32(raw.apAltitude)) * 0x1p-16 * units::kFeetPerMetre;
     r.apSelAltitudeFt.Set(InRange(altitude, -10000.0, 60000.0));
     r.apSelVertSpeedFpm.Set(InRange(static_cast<double>(RawI16(raw.apVerticalSpeed)), -15000.0, 15000.0));
     r.apSelN1Pct.Set(InRange(static_cast<double>(RawI16(raw.apN1)) * 0x1p-14 * 100.0, 0.0, 150.0));

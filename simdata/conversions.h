@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "simdata/record_field_types.h"
+#include "wire/record_field_types.h"
 
 // The value stored for a converted value outside its valid range.
 inline constexpr double kReplacementValue = 0.0;

@@ -3,18 +3,18 @@
 
 #include "simdata/conversions.h"
 #include "simdata/field_groups.h"
+#include "wire/units.h"
 
 namespace {
 
 constexpr double kStandardPressureHpa = 1013.2;
 constexpr double kDefaultPressureHpa = 1013.0;
-constexpr double kFeetPerMetre = 3.28084;
 constexpr double kLatitudeDivisor = 42957189152768000.0;  // 10001750 x 2^32
 constexpr double kPi = 3.14159265359;                      // as the track's factor writes it
 
 double VerticalSpeedFpm(const RawValues& raw) {
     const double x = RawI32(raw.verticalSpeed);
-    return InRange(x * 0.00390625 * 60.0 * kFeetPerMetre, -15000.0, 15000.0);
+    return InRange(x * 0.00390625 * 60.0 * units::kFeetPerMetre, -15000.0, 15000.0);
 }
 
 }  // namespace
@@ -63,13 +63,13 @@ void ConvertPositionFields(const RawValues& raw, std::int64_t utcSeconds, SimDat
     const double variation = static_cast<double>(RawI16(raw.magneticVariation)) * 0.0054931640625;
     r.magneticVariationDeg.Set(InRange(variation, -360.0, 360.0));
     r.windDirectionDeg.Set(RawF64(raw.windDirection));
-    r.windSpeedKt.Set(RawF64(raw.windSpeed) * 1.9438444924406);
+    r.windSpeedKt.Set(RawF64(raw.windSpeed) * units::kKnotsPerMetrePerSecondFine);
     r.latitudeDeg.Set(static_cast<double>(RawI64(raw.latitude)) * 90.0 / kLatitudeDivisor);
     r.longitudeDeg.Set(static_cast<double>(RawI64(raw.longitude)) * 360.0 * 0x1p-64);
 
     const double fraction = static_cast<double>(RawU32(raw.altitudeFraction));
     const double metres = static_cast<double>(RawI32(raw.altitudeMetres));
-    const double altitude = (fraction * 0x1p-32 + metres) * kFeetPerMetre;
+    const double altitude = (fraction * 0x1p-32 + metres) * units::kFeetPerMetre;
     r.altitudeMslFt.Set(altitude < -100.0 ? kReplacementValue : altitude);
 
     r.pressureAltitude.Set(RawF64(raw.pressureAltitude));
@@ -80,7 +80,7 @@ void ConvertPositionFields(const RawValues& raw, std::int64_t utcSeconds, SimDat
     const double airspeed = static_cast<double>(RawI32(raw.trueAirspeed)) * 0.0078125;
     r.trueAirspeedKt.Set(InRange(airspeed, 0.0, 600.0));
     r.machNumber.Set(InRange(static_cast<double>(RawI32(raw.mach)) / 20480.0, 0.0, 4.0));
-    const double groundSpeed = static_cast<double>(RawI32(raw.groundSpeed)) * 0x1p-16 * 1.943844;
+    const double groundSpeed = static_cast<double>(RawI32(raw.groundSpeed)) * 0x1p-16 * units::kKnotsPerMetrePerSecond;
     r.groundSpeedKt.Set(InRange(groundSpeed, 0.0, 600.0));
     r.verticalSpeedFpm.Set(VerticalSpeedFpm(raw));
     const double pitch = static_cast<double>(RawI32(raw.pitch)) * -360.0 * 0x1p-32;

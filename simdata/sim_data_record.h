@@ -10,8 +10,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "simdata/record_field_info.h"
-#include "simdata/record_field_types.h"
+#include "wire/record_field_info.h"
+#include "wire/record_field_types.h"
 
 // F(name, element type, element count, offset). Arrays [2] are by side (0 captain,
 // 1 first officer), [4] by engine; byte[7][2] and the like are flattened pair by pair.

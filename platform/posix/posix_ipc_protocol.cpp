@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace posix_ipc {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fsuipc/request_area.h"
+#include "wire/request_area.h"
 #include "platform/ipc_server.h"
 #include "platform/posix/posix_ipc_protocol.h"
 

@@ -5,7 +5,7 @@
 #endif
 #include <windows.h>
 
-#include "fsuipc/request_area.h"
+#include "wire/request_area.h"
 #include "platform/ipc_server.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fsuipc/cfsuipc.h"
 #include "platform/fake/fake_ipc_transport.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FakeIpcTransport fake;

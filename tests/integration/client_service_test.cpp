@@ -13,7 +13,7 @@
 #include "net/client_count.h"
 #include "net/listener.h"
 #include "net/stored_blobs.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 #include "simdata/sim_data.h"
 #include "tests/support/bytes.h"
 #include "tests/support/case_name.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "fsuipc/cfsuipc.h"
-#include "fsuipc/request_area.h"
+#include "wire/request_area.h"
 #include "platform/ipc_transport.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 #include "tests/support/programs.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <vector>
 
-#include "fsuipc/request_area.h"
+#include "wire/request_area.h"
 #include "platform/fake/fake_ipc_transport.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 #include "tests/support/sim_partner.h"
 
 using Op = FakeIpcTransport::Op;

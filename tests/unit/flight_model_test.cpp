@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 #include "simdata/field_groups.h"
 #include "tools/vesk-client/record_panel.h"
 
@@ -12,11 +12,8 @@ namespace {
 SimDataRecord Record(const SimCore& core) {
     RawValues raw{};
 #define FSV_PEEK(slot, offset, size) core.Peek((offset), raw.slot);
-#define FSV_PEEK_ENGINE(slot, size, e1, e2, e3, e4) \
-    core.Peek((e1), raw.slot[0]);                   \
-    core.Peek((e2), raw.slot[1]);                   \
-    core.Peek((e3), raw.slot[2]);                   \
-    core.Peek((e4), raw.slot[3]);
+#define FSV_PEEK_ENGINE(slot, size, offsets) \
+    for (std::size_t engine = 0; engine < 4; ++engine) core.Peek((offsets)[engine], raw.slot[engine]);
     FSV_POLL_READS(FSV_PEEK, FSV_PEEK_ENGINE)
 #undef FSV_PEEK
 #undef FSV_PEEK_ENGINE

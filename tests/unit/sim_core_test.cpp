@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 #include "simdata/field_groups.h"
 #include "simdata/poll_cycle.h"
 #include "tests/support/sim_partner.h"

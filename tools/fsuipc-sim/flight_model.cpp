@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
+#include "wire/sim_offsets.h"
+#include "wire/units.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kFeetPerMetre = 3.28084;
-constexpr double kKnotsPerMetrePerSecond = 1.943844;
 constexpr double kMagneticVariationDeg = -1.0;
 constexpr double kStandardRateDegPerSec = 3.0;
 constexpr double kDefaultClimbFpm = 1500.0;
@@ -131,40 +131,49 @@ FlightModel::FlightModel()
 
 void FlightModel::Start(SimCore& core) {
     // The autopilot flies what the aircraft flies now; clients change it from here on.
-    Put32(core, 0x07BC, 1);                                                       // master
-    Put32(core, 0x07C8, 1);                                                       // heading hold
-    Put16(core, 0x07CC, Round(m_headingTrueDeg - kMagneticVariationDeg) * 65536 / 360);
-    Put32(core, 0x07D0, 1);                                                       // altitude hold
-    Put32(core, 0x07D4, Round(m_altitudeFt / kFeetPerMetre * 65536.0));
-    Put16(core, 0x07F2, 0);
-    Put32(core, 0x07DC, 1);                                                       // airspeed hold
-    Put16(core, 0x07E2, Round(m_indicatedKt));
-    Put32(core, 0x07E8, Round(0.78 * 65536.0));
-    Put32(core, 0x0810, 1);                                                       // autothrottle
-    Put16(core, 0x2EE0, 1);                                                       // flight director
-    Put16(core, 0x07FA, Round(0.85 * 16384.0));
+    Put32(core, sim_offset::kApMaster, 1);
+    Put32(core, sim_offset::kHeadingHold, 1);
+    Put16(core, sim_offset::kApHeading,
+          Round(m_headingTrueDeg - kMagneticVariationDeg) * 65536 / 360);
+    Put32(core, sim_offset::kAltitudeHold, 1);
+    Put32(core, sim_offset::kApAltitude, Round(m_altitudeFt / units::kFeetPerMetre * 65536.0));
+    Put16(core, sim_offset::kApVerticalSpeed, 0);
+    Put32(core, sim_offset::kAirspeedHold, 1);
+    Put16(core, sim_offset::kApSpeed, Round(m_indicatedKt));
+    Put32(core, sim_offset::kApMach, Round(0.78 * 65536.0));
+    Put32(core, sim_offset::kAutothrottleArm, 1);
+    Put16(core, sim_offset::kFlightDirector, 1);
+    Put16(core, sim_offset::kApN1, Round(0.85 * 16384.0));
     // Radios: COM1 118.70, COM2 121.50, NAV1 113.95 (a VOR/DME), NAV2 110.30, ADF1 352.0.
-    Put16(core, 0x034E, 0x1870);
-    Put16(core, 0x3118, 0x2150);
-    Put16(core, 0x0350, 0x1395);
-    Put16(core, 0x0352, 0x1030);
-    Put16(core, 0x034C, 0x0352);
-    Put16(core, 0x0356, 0x0000);
-    Put16(core, 0x02D4, 0x0400);
-    Put16(core, 0x02D6, 0x0000);
-    Put16(core, 0x0C4E, 270);
-    PutText(core, 0x3000, "SPY", 6);
-    PutText(core, 0x301F, "IAMS", 6);
-    PutText(core, 0x303E, "SPL", 6);
-    PutText(core, 0x02DC, "", 6);
-    PutDouble(core, 0x34A0, 1013.25);
-    Put16(core, 0x0330, Round(1013.25 * 16.0));
-    PutDouble(core, 0x3490, kWindFromDeg);
-    PutDouble(core, 0x3488, kWindKt / kKnotsPerMetrePerSecond);
-    Put16(core, 0x02A0, Round(kMagneticVariationDeg * 65536.0 / 360.0));
+    Put16(core, sim_offset::kCom1Frequency, 0x1870);
+    Put16(core, sim_offset::kCom2Frequency, 0x2150);
+    Put16(core, sim_offset::kNav1Frequency, 0x1395);
+    Put16(core, sim_offset::kNav2Frequency, 0x1030);
+    Put16(core, sim_offset::kAdf1Main, 0x0352);
+    Put16(core, sim_offset::kAdf1Extended, 0x0000);
+    Put16(core, sim_offset::kAdf2Main, 0x0400);
+    Put16(core, sim_offset::kAdf2Extended, 0x0000);
+    Put16(core, sim_offset::kNavCourse, 270);
+    PutText(core, sim_offset::kNavIdent1, "SPY", 6);
+    PutText(core, sim_offset::kNavIdent2, "IAMS", 6);
+    PutText(core, sim_offset::kAdfIdent1, "SPL", 6);
+    PutText(core, sim_offset::kAdfIdent2, "", 6);
+    PutDouble(core, sim_offset::kSeaLevelPressure, 1013.25);
+    Put16(core, sim_offset::kAltimeterSetting, Round(1013.25 * 16.0));
+    PutDouble(core, sim_offset::kWindDirection, kWindFromDeg);
+    PutDouble(core, sim_offset::kWindSpeed, kWindKt / units::kKnotsPerMetrePerSecond);
+    Put16(core, sim_offset::kMagneticVariation, Round(kMagneticVariationDeg * 65536.0 / 360.0));
     for (int tank = 0; tank < 9; ++tank) {
-        static constexpr std::uint32_t kCapacities[9] = {0x0B78, 0x1248, 0x1250, 0x0B80, 0x0B98,
-                                                         0x0B88, 0x0BA0, 0x0B90, 0x0BA8};
+        static constexpr std::uint32_t kCapacities[9] = {
+        sim_offset::kFuelCapacityCentre,
+        sim_offset::kFuelCapacityCentre2,
+        sim_offset::kFuelCapacityCentre3,
+        sim_offset::kFuelCapacityLeftMain,
+        sim_offset::kFuelCapacityRightMain,
+        sim_offset::kFuelCapacityLeftAux,
+        sim_offset::kFuelCapacityRightAux,
+        sim_offset::kFuelCapacityLeftTip,
+        sim_offset::kFuelCapacityRightTip};
         Put32(core, kCapacities[tank], Round(kTankCapacityGallons[tank]));
     }
     Publish(core);
@@ -172,16 +181,17 @@ void FlightModel::Start(SimCore& core) {
 
 FlightModel::Autopilot FlightModel::ReadAutopilot(const SimCore& core) {
     Autopilot ap{};
-    ap.master = Get(core, 0x07BC, 4, false) != 0;
-    ap.headingHold = Get(core, 0x07C8, 4, false) != 0;
-    ap.altitudeHold = Get(core, 0x07D0, 4, false) != 0;
-    ap.speedHold = Get(core, 0x07DC, 4, false) != 0;
-    ap.machHold = Get(core, 0x07E4, 4, false) != 0;
-    ap.headingDeg = static_cast<double>(Get(core, 0x07CC, 2, false)) * 360.0 / 65536.0;
-    ap.altitudeFt = static_cast<double>(Get(core, 0x07D4, 4, true)) / 65536.0 * kFeetPerMetre;
-    ap.verticalSpeedFpm = static_cast<double>(Get(core, 0x07F2, 2, true));
-    ap.speedKt = static_cast<double>(Get(core, 0x07E2, 2, false));
-    ap.mach = static_cast<double>(Get(core, 0x07E8, 4, true)) / 65536.0;
+    ap.master = Get(core, sim_offset::kApMaster, 4, false) != 0;
+    ap.headingHold = Get(core, sim_offset::kHeadingHold, 4, false) != 0;
+    ap.altitudeHold = Get(core, sim_offset::kAltitudeHold, 4, false) != 0;
+    ap.speedHold = Get(core, sim_offset::kAirspeedHold, 4, false) != 0;
+    ap.machHold = Get(core, sim_offset::kMachHold, 4, false) != 0;
+    ap.headingDeg = static_cast<double>(Get(core, sim_offset::kApHeading, 2, false)) * 360.0 / 65536.0;
+    ap.altitudeFt =
+        static_cast<double>(Get(core, sim_offset::kApAltitude, 4, true)) / 65536.0 * units::kFeetPerMetre;
+    ap.verticalSpeedFpm = static_cast<double>(Get(core, sim_offset::kApVerticalSpeed, 2, true));
+    ap.speedKt = static_cast<double>(Get(core, sim_offset::kApSpeed, 2, false));
+    ap.mach = static_cast<double>(Get(core, sim_offset::kApMach, 4, true)) / 65536.0;
     return ap;
 }
 
@@ -230,7 +240,8 @@ void FlightModel::Fly(const Autopilot& ap, double seconds) {
 
     // Bank and the path over the ground.
     const double trueKt = TrueAirspeedKt(m_indicatedKt, air);
-    m_bankDeg = Degrees(std::atan(Radians(m_turnRateDegPerSec) * trueKt / kKnotsPerMetrePerSecond / 9.80665));
+    m_bankDeg = Degrees(
+        std::atan(Radians(m_turnRateDegPerSec) * trueKt / units::kKnotsPerMetrePerSecond / 9.80665));
     const GroundVelocity ground = OverTheGround(trueKt, m_headingTrueDeg);
     const double hours = seconds / 3600.0;
     m_latitudeDeg += ground.northKt * hours / 60.0;
@@ -250,80 +261,87 @@ void FlightModel::Publish(SimCore& core) const {
     const double trueKt = TrueAirspeedKt(m_indicatedKt, air);
     const double mach = trueKt / SpeedOfSoundKt(air);
     const double temperatureC = air.theta * 288.15 - 273.15;
-    const double metres = m_altitudeFt / kFeetPerMetre;
+    const double metres = m_altitudeFt / units::kFeetPerMetre;
 
     // Position and attitude.
-    Put64(core, 0x0560, Round(m_latitudeDeg / 90.0 * 10001750.0 * 4294967296.0));
+    Put64(core, sim_offset::kLatitude, Round(m_latitudeDeg / 90.0 * 10001750.0 * 4294967296.0));
     const double longitudeTurns = m_longitudeDeg / 360.0;
-    Put64(core, 0x0568, static_cast<std::int64_t>(std::ldexp(longitudeTurns, 64)));
+    Put64(core, sim_offset::kLongitude, static_cast<std::int64_t>(std::ldexp(longitudeTurns, 64)));
     const double wholeMetres = std::floor(metres);
-    Put32(core, 0x0570, static_cast<std::int64_t>((metres - wholeMetres) * 4294967296.0));
-    Put32(core, 0x0574, static_cast<std::int64_t>(wholeMetres));
-    Put32(core, 0x0580, Round(m_headingTrueDeg / 360.0 * 4294967296.0));  // low 32 bits
+    Put32(core, sim_offset::kAltitudeFraction,
+          static_cast<std::int64_t>((metres - wholeMetres) * 4294967296.0));
+    Put32(core, sim_offset::kAltitudeMetres, static_cast<std::int64_t>(wholeMetres));
+    Put32(core, sim_offset::kHeading, Round(m_headingTrueDeg / 360.0 * 4294967296.0));  // low 32 bits
     const double pitchDeg = 2.5 + m_verticalSpeedFpm / 1000.0 * 1.5;
-    Put32(core, 0x0578, Round(-pitchDeg / 360.0 * 4294967296.0));
-    Put32(core, 0x057C, Round(-m_bankDeg / 360.0 * 4294967296.0));
+    Put32(core, sim_offset::kPitch, Round(-pitchDeg / 360.0 * 4294967296.0));
+    Put32(core, sim_offset::kBank, Round(-m_bankDeg / 360.0 * 4294967296.0));
 
     // Speeds; the track from the ground velocity's east and north parts.
     const GroundVelocity ground = OverTheGround(trueKt, m_headingTrueDeg);
-    PutDouble(core, 0x3198, ground.eastKt / kKnotsPerMetrePerSecond);
-    PutDouble(core, 0x3190, ground.northKt / kKnotsPerMetrePerSecond);
+    PutDouble(core, sim_offset::kTrackComponentA, ground.eastKt / units::kKnotsPerMetrePerSecond);
+    PutDouble(core, sim_offset::kTrackComponentB, ground.northKt / units::kKnotsPerMetrePerSecond);
     const double groundKt = std::sqrt(ground.northKt * ground.northKt + ground.eastKt * ground.eastKt);
-    Put32(core, 0x02B4, Round(groundKt / kKnotsPerMetrePerSecond * 65536.0));
-    Put32(core, 0x02B8, Round(trueKt * 128.0));
-    Put32(core, 0x02BC, Round(m_indicatedKt * 128.0));
-    Put32(core, 0x02C4, Round(340.0 * 128.0));
-    Put32(core, 0x11C6, Round(mach * 20480.0));
-    Put32(core, 0x02C8, Round(m_verticalSpeedFpm / 60.0 / kFeetPerMetre * 256.0));
+    Put32(core, sim_offset::kGroundSpeed, Round(groundKt / units::kKnotsPerMetrePerSecond * 65536.0));
+    Put32(core, sim_offset::kTrueAirspeed, Round(trueKt * 128.0));
+    Put32(core, sim_offset::kIndicatedAirspeed, Round(m_indicatedKt * 128.0));
+    Put32(core, sim_offset::kBarberPoleSpeed, Round(340.0 * 128.0));
+    Put32(core, sim_offset::kMach, Round(mach * 20480.0));
+    Put32(core, sim_offset::kVerticalSpeed, Round(m_verticalSpeedFpm / 60.0 / units::kFeetPerMetre * 256.0));
 
     // Air data and instruments.
-    Put16(core, 0x0E8C, Round(temperatureC * 256.0));
-    PutDouble(core, 0x34B0, metres);
-    Put32(core, 0x3324, Round(m_altitudeFt));
-    Put16(core, 0x037C, Round(m_turnRateDegPerSec / 3.0 * 512.0));
-    Put8(core, 0x036E, 0);
-    Put32(core, 0x31E4, Round(std::min(metres, 762.0) * 65536.0));
-    Put16(core, 0x11BA, Round(625.0 / std::cos(Radians(m_bankDeg))));
+    Put16(core, sim_offset::kOutsideTemperature, Round(temperatureC * 256.0));
+    PutDouble(core, sim_offset::kPressureAltitude, metres);
+    Put32(core, sim_offset::kIndicatedAltitude, Round(m_altitudeFt));
+    Put16(core, sim_offset::kTurnRate, Round(m_turnRateDegPerSec / 3.0 * 512.0));
+    Put8(core, sim_offset::kTurnBall, 0);
+    Put32(core, sim_offset::kRadioAltitude, Round(std::min(metres, 762.0) * 65536.0));
+    Put16(core, sim_offset::kLoadFactor, Round(625.0 / std::cos(Radians(m_bankDeg))));
 
     // Engines: the same for all four, with a slight spread.
     for (int engine = 0; engine < 4; ++engine) {
         const double n1 = m_n1Pct + 0.2 * engine;
         const double egtC = 380.0 + n1 * 4.2;
-        const std::uint32_t block = 0x98 * static_cast<std::uint32_t>(engine);
-        Put16(core, 0x0898 + block, Round(n1 / 100.0 * 16384.0));
-        Put16(core, 0x0896 + block, Round((n1 * 0.85 + 18.0) / 100.0 * 16384.0));
-        Put16(core, 0x0892 + block, 0);
-        PutDouble(core, 0x0918 + block, 600.0 + n1 * 25.0);
-        Put16(core, 0x08B8 + block, Round((70.0 + n1 * 0.3) / 140.0 * 16384.0));
-        Put16(core, 0x08BA + block, Round((40.0 + n1 * 0.2) / 220.0 * 65536.0));
-        Put32(core, 0x08D0 + block, Round(0.92 * 16384.0));
-        Put32(core, 0x08D4 + block, Round(0.4 / 5.0 * 16384.0));
-        Put32(core, 0x08D8 + block, Round(3000.0 * 4.0));
-        Put32(core, 0x08DC + block, Round(0.98 * 16384.0));
-        PutFloat(core, 0x08C8 + block, 0.0f);
-        const std::uint32_t second = 0x100 * static_cast<std::uint32_t>(engine);
-        PutDouble(core, 0x2030 + second, 1.0 + n1 / 100.0 * 0.55);
-        const std::uint32_t third = 0xC0 * static_cast<std::uint32_t>(engine);
-        PutDouble(core, 0x3B70 - third, (egtC + 273.15) * 1.8);
+        const auto e = static_cast<std::size_t>(engine);
+        Put16(core, sim_offset::kEngineN1[e], Round(n1 / 100.0 * 16384.0));
+        Put16(core, sim_offset::kEngineN2[e], Round((n1 * 0.85 + 18.0) / 100.0 * 16384.0));
+        Put16(core, sim_offset::kEngineStarter[e], 0);
+        PutDouble(core, sim_offset::kEngineFuelFlow[e], 600.0 + n1 * 25.0);
+        Put16(core, sim_offset::kEngineOilTemperature[e], Round((70.0 + n1 * 0.3) / 140.0 * 16384.0));
+        Put16(core, sim_offset::kEngineOilPressure[e], Round((40.0 + n1 * 0.2) / 220.0 * 65536.0));
+        Put32(core, sim_offset::kEngineOilQuantity[e], Round(0.92 * 16384.0));
+        Put32(core, sim_offset::kEngineVibration[e], Round(0.4 / 5.0 * 16384.0));
+        Put32(core, sim_offset::kEngineHydPressure[e], Round(3000.0 * 4.0));
+        Put32(core, sim_offset::kEngineHydQuantity[e], Round(0.98 * 16384.0));
+        PutFloat(core, sim_offset::kEnginePropRpmScaler[e], 0.0f);
+        PutDouble(core, sim_offset::kEngineEpr[e], 1.0 + n1 / 100.0 * 0.55);
+        PutDouble(core, sim_offset::kEngineEgtRankine[e], (egtC + 273.15) * 1.8);
     }
 
     // Fuel, gear (up), flaps (up), trims.
-    static constexpr std::uint32_t kLevels[9] = {0x0B74, 0x1244, 0x124C, 0x0B7C, 0x0B94,
-                                                 0x0B84, 0x0B9C, 0x0B8C, 0x0BA4};
+    static constexpr std::uint32_t kLevels[9] = {
+        sim_offset::kFuelLevelCentre,
+        sim_offset::kFuelLevelCentre2,
+        sim_offset::kFuelLevelCentre3,
+        sim_offset::kFuelLevelLeftMain,
+        sim_offset::kFuelLevelRightMain,
+        sim_offset::kFuelLevelLeftAux,
+        sim_offset::kFuelLevelRightAux,
+        sim_offset::kFuelLevelLeftTip,
+        sim_offset::kFuelLevelRightTip};
     for (int tank = 0; tank < 9; ++tank) {
         const double capacity = kTankCapacityGallons[tank];
         const double percent = capacity > 0.0 ? m_fuelGallons[tank] / capacity * 100.0 : 0.0;
         Put32(core, kLevels[tank], Round(percent * 128.0 * 65536.0));
     }
-    Put32(core, 0x0BEC, 0);
-    Put32(core, 0x0BF4, 0);
-    Put32(core, 0x0BF0, 0);
-    PutDouble(core, 0x2EA0, Radians(0.4 + m_verticalSpeedFpm / 5000.0));
-    PutDouble(core, 0x2EB0, 0.0);
-    PutDouble(core, 0x2EC0, 0.0);
-    PutDouble(core, 0x2D08, 2116.2);  // pounds per square foot
-    PutDouble(core, 0x2B08, 1500.0);
-    PutDouble(core, 0x2C08, 1200.0);
+    Put32(core, sim_offset::kGearNose, 0);
+    Put32(core, sim_offset::kGearLeft, 0);
+    Put32(core, sim_offset::kGearRight, 0);
+    PutDouble(core, sim_offset::kElevatorTrim, Radians(0.4 + m_verticalSpeedFpm / 5000.0));
+    PutDouble(core, sim_offset::kAileronTrim, 0.0);
+    PutDouble(core, sim_offset::kRudderTrim, 0.0);
+    PutDouble(core, sim_offset::kPressure2D08, 2116.2);  // pounds per square foot
+    PutDouble(core, sim_offset::kPressure2B08, 1500.0);
+    PutDouble(core, sim_offset::kPressure2C08, 1200.0);
 
     // Navaids: DME and bearing to the VOR, relative bearing to the NDB, and an approach
     // (ILS flags, markers) when low and close.
@@ -335,18 +353,18 @@ void FlightModel::Publish(SimCore& core) const {
     DistanceAndBearing(m_latitudeDeg, m_longitudeDeg, kNdbLatitude, kNdbLongitude, &ndbNm, &ndbBearing);
     char dme[16];
     std::snprintf(dme, sizeof dme, "%.1f", std::min(vorNm, 999.9));
-    PutText(core, 0x0C29, dme, 5);
+    PutText(core, sim_offset::kDmeDistance, dme, 5);
     const bool approach = vorNm < 15.0 && m_altitudeFt < 4000.0;
     std::uint16_t status = 0x0002 | 0x0004 | 0x0008;  // NAV1, NAV2, ADF1 receiving
     if (approach) status |= 0x0040;
-    Put16(core, 0x3300, status);
-    Put8(core, 0x0C4C, approach ? 1 : 0);
-    Put8(core, 0x0C4B, std::fabs(TurnBetween(vorBearing, 270.0)) < 90.0 ? 1 : 2);
+    Put16(core, sim_offset::kRadioStatus, status);
+    Put8(core, sim_offset::kNav1GlideslopeFlag, approach ? 1 : 0);
+    Put8(core, sim_offset::kNav1ToFrom, std::fabs(TurnBetween(vorBearing, 270.0)) < 90.0 ? 1 : 2);
     const double courseError = std::clamp(TurnBetween(vorBearing, 270.0) / 10.0, -1.0, 1.0);
-    Put8(core, 0x0C48, Round(courseError * 127.0));
-    Put8(core, 0x0C49, 0);
-    Put16(core, 0x0C6A, Round(Wrap360(ndbBearing - m_headingTrueDeg) * 65536.0 / 360.0));
-    Put16(core, 0x0BB0, approach && vorNm < 6.0 && vorNm > 3.5 ? 1 : 0);
-    Put16(core, 0x0BAE, approach && vorNm < 1.2 && vorNm > 0.5 ? 1 : 0);
-    Put16(core, 0x0BAC, approach && vorNm < 0.3 ? 1 : 0);
+    Put8(core, sim_offset::kLocalizerNeedle1, Round(courseError * 127.0));
+    Put8(core, sim_offset::kGlideslopeNeedle, 0);
+    Put16(core, sim_offset::kAdfBearing1, Round(Wrap360(ndbBearing - m_headingTrueDeg) * 65536.0 / 360.0));
+    Put16(core, sim_offset::kMarkerOuter, approach && vorNm < 6.0 && vorNm > 3.5 ? 1 : 0);
+    Put16(core, sim_offset::kMarkerMiddle, approach && vorNm < 1.2 && vorNm > 0.5 ? 1 : 0);
+    Put16(core, sim_offset::kMarkerInner, approach && vorNm < 0.3 ? 1 : 0);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ipc_server.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 #include "platform/stop_signal.h"
 #include "tools/fsuipc-sim/flight_model.h"
 #include "tools/fsuipc-sim/offset_image.h"

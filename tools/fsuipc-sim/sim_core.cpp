@@ -3,8 +3,9 @@
 #include <cstring>
 #include <optional>
 
-#include "fsuipc/request_area.h"
-#include "platform/little_endian.h"
+#include "wire/request_area.h"
+#include "wire/sim_offsets.h"
+#include "wire/little_endian.h"
 
 using namespace request_area;
 
@@ -44,9 +45,9 @@ std::optional<std::size_t> ListLength(std::span<const std::uint8_t> area) {
 SimCore::SimCore() {
     std::uint8_t word[4];
     le::Store32(word, kDefaultFsuipcVersion);
-    Poke(kFsuipcVersionOffset, word);
+    Poke(sim_offset::kFsuipcVersion, word);
     le::Store32(word, kDefaultSimVersion);
-    Poke(kSimVersionOffset, word);
+    Poke(sim_offset::kSimVersion, word);
 }
 
 std::int64_t SimCore::CarryOut(std::span<std::uint8_t> area) {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "fsuipc/cfsuipc.h"
-#include "fsuipc/request_area.h"
+#include "wire/request_area.h"
 #include "tools/common/hex_bytes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "autopilot/check_value.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 #include "tools/common/hex_bytes.h"
 #include "tools/vesk-client/autopilot_fields.h"
 #include "tools/vesk-client/record_panel.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "net/send_all.h"
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/little_endian.h"
+#include "wire/little_endian.h"
 
 struct LeF64 {
     std::uint8_t bytes[8];

@@ -32,9 +32,4 @@ inline constexpr const char* kMessageName = "FsasmLib:IPC";
 inline constexpr const char* kWindowClass = "UIPCMAIN";
 inline constexpr const char* kFallbackWindowClass = "FS98MAIN";
 
-// Offsets of the handshake.
-inline constexpr std::uint32_t kFsuipcVersionOffset = 0x3304;
-inline constexpr std::uint32_t kSimVersionOffset = 0x3308;
-inline constexpr std::uint32_t kLibraryVersionOffset = 0x330A;
-
 }  // namespace request_area

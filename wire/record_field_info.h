@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "simdata/record_field_types.h"
+#include "wire/record_field_types.h"
 
 // One element, or an array of them.
 template <typename Element, std::size_t Count>
