@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "net/vesk_port.h"
+#include "wire/vesk_port.h"
 
 namespace {
 

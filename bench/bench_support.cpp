@@ -8,28 +8,11 @@
 
 #include "net/listener.h"
 
-PrivateRendezvous::PrivateRendezvous()
-    : m_directory(std::filesystem::temp_directory_path() / ("fsv-bench-" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directory(m_directory);
-    std::filesystem::permissions(m_directory, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    SetProcessEnvironment("FSUIPC_IPC_DIR", m_directory.string());
-}
-
-PrivateRendezvous::~PrivateRendezvous() {
-    std::error_code error;
-    std::filesystem::remove_all(m_directory, error);
-}
-
-std::unique_ptr<ChildProcess> StartProgram(const std::string& name, const std::vector<std::string>& arguments) {
-    std::string error;
-    return ChildProcess::Start({ThisExecutableDirectory() + "/" + ExecutableFileName(name), arguments, {}}, &error);
-}
-
-std::unique_ptr<ChildProcess> StartSubstitute(const std::vector<std::string>& arguments) {
-    auto sim = StartProgram("fsuipc-sim", arguments);
-    std::string line;
-    if (!sim || !sim->ReadLine(&line, 10000) || line != "ready") return nullptr;
+std::unique_ptr<ChildProcess> StartSubstituteOrSkip(benchmark::State& state,
+                                                    const std::vector<std::string>& arguments) {
+    std::string why;
+    std::unique_ptr<ChildProcess> sim = LaunchSubstitute(arguments, 10000, &why);
+    if (!sim) state.SkipWithError(why.c_str());
     return sim;
 }
 

@@ -1,8 +1,7 @@
-// What the benchmarks share: a private rendezvous directory and the programs started in
-// it, and the figures taken from a list of measurements.
+// What the benchmarks share beside testing/programs.h: the client service started in
+// this process, and the figures taken from a list of measurements.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,28 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/child_process.h"
+#include "testing/programs.h"
 #include "platform/socket_api.h"
 
-// A rendezvous directory of the benchmark's own (so that a substitute running elsewhere
-// is left alone), set for this process and what it starts; removed at the end.
-class PrivateRendezvous {
-public:
-    PrivateRendezvous();
-    ~PrivateRendezvous();
-    PrivateRendezvous(const PrivateRendezvous&) = delete;
-    PrivateRendezvous& operator=(const PrivateRendezvous&) = delete;
-
-private:
-    std::filesystem::path m_directory;
-};
-
-// One of the project's programs from the benchmark's own directory; nullptr when it did
-// not start.
-std::unique_ptr<ChildProcess> StartProgram(const std::string& name, const std::vector<std::string>& arguments);
-
-// fsuipc-sim, once it said "ready"; nullptr otherwise.
-std::unique_ptr<ChildProcess> StartSubstitute(const std::vector<std::string>& arguments);
+// fsuipc-sim with `arguments`, once it said "ready"; otherwise nullptr, and the benchmark
+// is skipped with the reason.
+std::unique_ptr<ChildProcess> StartSubstituteOrSkip(benchmark::State& state,
+                                                    const std::vector<std::string>& arguments);
 
 // Starts the client service in this process and waits until its listener says that it
 // listens; false when it does not (another program holds the port), so that nothing is

@@ -15,12 +15,9 @@
 namespace {
 
 void BM_Exchange200Reads(benchmark::State& state) {
-    PrivateRendezvous rendezvous;
-    auto sim = StartSubstitute({"--static"});
-    if (!sim) {
-        state.SkipWithError("fsuipc-sim did not start");
-        return;
-    }
+    IsolatedIpc rendezvous;
+    auto sim = StartSubstituteOrSkip(state, {"--static"});
+    if (!sim) return;
     const auto transport = MakeSystemIpcTransport();
     CFSUIPC session(*transport);
     if (!session.Open()) {

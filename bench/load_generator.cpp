@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "platform/process_usage.h"
+#include "testing/process_usage.h"
 #include "platform/socket_api.h"
 #include "tools/vesk-client/vesk_connection.h"
 
@@ -46,16 +46,13 @@ void BM_Clients(benchmark::State& state) {
     const char* configured = std::getenv("FSV_LOAD_SECONDS");
     const double seconds = configured != nullptr ? std::atof(configured) : 10.0;
 
-    PrivateRendezvous rendezvous;
-    auto sim = StartSubstitute({"--static", "--stamp"});
-    if (!sim) {
-        state.SkipWithError("fsuipc-sim did not start");
-        return;
-    }
+    IsolatedIpc rendezvous;
+    auto sim = StartSubstituteOrSkip(state, {"--static", "--stamp"});
+    if (!sim) return;
     const char* otherBridge = std::getenv("FSV_LOAD_BRIDGE");
     std::string startError;
     auto bridge = otherBridge != nullptr ? ChildProcess::Start({otherBridge, {}, {}}, &startError)
-                                         : StartProgram("FSUIPCtoVesk", {});
+                                         : LaunchProgram("FSUIPCtoVesk", {}, "", &startError);
     // The status line that ends in the link's state has no line about clients that cannot
     // connect: the bridge listens.
     const std::string ready = "| FSUIPC connected";

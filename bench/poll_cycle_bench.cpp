@@ -21,7 +21,7 @@
 #include "simdata/poll_cycle.h"
 #include "simdata/raw_values.h"
 #include "simdata/sim_data.h"
-#include "tests/support/sim_partner.h"
+#include "testing/sim_partner.h"
 #include "tools/fsuipc-sim/sim_core.h"
 #include "tools/vesk-client/vesk_connection.h"
 

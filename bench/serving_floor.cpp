@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "net/vesk_port.h"
+#include "wire/vesk_port.h"
 #include "platform/socket_api.h"
 #include "simdata/sim_data_record.h"
 

@@ -52,12 +52,9 @@ private:
 void BM_TickRegularity(benchmark::State& state) {
     const char* configured = std::getenv("FSV_TICK_SECONDS");
     const double seconds = configured != nullptr ? std::atof(configured) : 30.0;
-    PrivateRendezvous rendezvous;
-    auto sim = StartSubstitute({"--static"});
-    if (!sim) {
-        state.SkipWithError("fsuipc-sim did not start");
-        return;
-    }
+    IsolatedIpc rendezvous;
+    auto sim = StartSubstituteOrSkip(state, {"--static"});
+    if (!sim) return;
     InstallStopSignalHandlers();
 
     const auto sockets = MakeSystemSocketApi();

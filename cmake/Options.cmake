@@ -37,8 +37,38 @@ if(FSV_WERROR)
   target_compile_options(fsv_warnings INTERFACE -Werror)
 endif()
 
-# Every project library includes from the repository root: "fsuipc/cfsuipc.h".
+# Includes name a header by its layer: "fsuipc/cfsuipc.h". Each layer's headers are reached
+# through a directory of its own that holds only a link to that layer's folder, and a
+# target gets the directories of its own layer and of the layers it links: an include of
+# a layer above, or of one the target does not depend on, fails to build.
+set(FSV_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
+function(fsv_layer_directory layer out)
+  set(dir ${FSV_LAYER_ROOT}/${layer})
+  if(NOT EXISTS ${dir}/${layer})
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer} ${dir}/${layer} RESULT failed SYMBOLIC)
+    if(failed)
+      # Without links (some Windows set-ups) the layers are only separated by review.
+      message(WARNING "No link for layer ${layer} (${failed}): includes are not checked")
+      set(dir ${PROJECT_SOURCE_DIR})
+    endif()
+  endif()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# fsv_target(target LAYER layer): the project's warnings, and the headers of `layer` for
+# the target and for everything that links it.
 function(fsv_target target)
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE fsv_warnings)
+  cmake_parse_arguments(arg "" "LAYER" "" ${ARGN})
+  if(NOT arg_LAYER)
+    message(FATAL_ERROR "fsv_target(${target}) names no LAYER")
+  endif()
+  fsv_layer_directory(${arg_LAYER} dir)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${dir})
+  else()
+    target_include_directories(${target} PUBLIC ${dir})
+    target_link_libraries(${target} PRIVATE fsv_warnings)
+  endif()
 endfunction()

@@ -215,29 +215,17 @@ bool CFSUIPC::Process() {
 // would run past the limit, or whose destination and size no longer match what was
 // queued, ends the walk or is skipped.
 void CFSUIPC::CopyReplies() {
-    std::uint32_t at = 0;
-    while (at + kListEndBytes <= kUsableBytes) {
-        std::uint8_t* record = m_areaBegin + at;
-        const std::uint32_t kind = le::Load32(record + kKindAt);
-        if (kind == kKindEnd) return;
-        if (kind != kKindRead && kind != kKindWrite) {
-            le::Store32(record + kKindAt, kKindEnd);
-            return;
-        }
-        const std::uint32_t header = kind == kKindRead ? kReadHeaderBytes : kWriteHeaderBytes;
-        if (static_cast<std::uint64_t>(at) + header > kUsableBytes) return;
-        const std::uint32_t size = le::Load32(record + kSizeAt);
-        const std::uint64_t end = static_cast<std::uint64_t>(at) + header + size;
-        if (end > kUsableBytes) return;
-        if (kind == kKindRead && size != 0) {
-            const std::uint32_t field = le::Load32(record + kDestinationAt);
-            if (field != 0 && field <= m_destinationCount) {
-                const Destination& destination = m_destinations[field - 1];
-                if (destination.size == size) {
-                    std::memcpy(destination.bytes, record + header, size);
-                }
-            }
-        }
-        at = static_cast<std::uint32_t>(end);
-    }
+    const std::span<std::uint8_t> usable(m_areaBegin, kUsableBytes);
+    const std::optional<std::size_t> length = WalkRecords(
+        usable, [&](std::uint32_t kind, std::size_t at, std::uint32_t header, std::uint32_t size) {
+            if (kind != kKindRead || size == 0) return;
+            const std::uint32_t field = le::Load32(usable.data() + at + kDestinationAt);
+            if (field == 0 || field > m_destinationCount) return;
+            const Destination& destination = m_destinations[field - 1];
+            if (destination.size == size) std::memcpy(destination.bytes, usable.data() + at + header, size);
+        });
+    // An unknown kind becomes the list's end.
+    if (!length) return;
+    std::uint8_t* const last = usable.data() + *length - kListEndBytes;
+    if (le::Load32(last) != kKindEnd) le::Store32(last, kKindEnd);
 }

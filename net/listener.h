@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "net/session_threads.h"
-#include "net/vesk_port.h"
+#include "wire/vesk_port.h"
 #include "platform/socket_api.h"
 
 // True while the client service is to run; sessions look at it before each command.

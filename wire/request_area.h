@@ -5,7 +5,12 @@
 // A 4-byte kind of 0 ends the list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+
+#include "wire/little_endian.h"
 
 namespace request_area {
 
@@ -27,6 +32,29 @@ inline constexpr std::uint32_t kKindAt = 0;
 inline constexpr std::uint32_t kOffsetAt = 4;
 inline constexpr std::uint32_t kSizeAt = 8;
 inline constexpr std::uint32_t kDestinationAt = 12;
+
+// Walks the records of `area` from its first byte, calling visit(kind, at, header, size)
+// for every read or write record that lies wholly inside `area` (`at` its start, `header`
+// its header's size, `size` its data's). Returns the list's length up to and including
+// the first kind that is neither read nor write (the end, or an unknown kind); nothing
+// when a record, or the list's end, would run past the end of `area`: the walk never
+// reads outside it, whatever the headers say.
+template <typename Visit>
+std::optional<std::size_t> WalkRecords(std::span<const std::uint8_t> area, Visit&& visit) {
+    std::uint64_t at = 0;
+    for (;;) {
+        if (at + kListEndBytes > area.size()) return std::nullopt;
+        const std::uint32_t kind = le::Load32(area.data() + at);
+        if (kind != kKindRead && kind != kKindWrite) return static_cast<std::size_t>(at + kListEndBytes);
+        const std::uint32_t header = kind == kKindRead ? kReadHeaderBytes : kWriteHeaderBytes;
+        if (at + header > area.size()) return std::nullopt;
+        const std::uint32_t size = le::Load32(area.data() + at + kSizeAt);
+        const std::uint64_t end = at + header + size;
+        if (end > area.size()) return std::nullopt;
+        visit(kind, static_cast<std::size_t>(at), header, size);
+        at = end;
+    }
+}
 
 inline constexpr const char* kMessageName = "FsasmLib:IPC";
 inline constexpr const char* kWindowClass = "UIPCMAIN";

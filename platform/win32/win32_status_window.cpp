@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/resources/resource.h"
+#include "platform/win32/status_dialog_ids.h"
 #include "platform/status_window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
 #include "platform/fake/fake_ipc_transport.h"
-#include "tests/support/sim_partner.h"
+#include "testing/sim_partner.h"
 #include "tools/fsuipc-sim/sim_core.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <thread>
 
-#include "net/vesk_port.h"
+#include "wire/vesk_port.h"
 #include "platform/socket_api.h"
-#include "platform/status_window_probe.h"
+#include "testing/status_window_probe.h"
 #include "tests/support/case_name.h"
 #include "tests/support/programs.h"
 

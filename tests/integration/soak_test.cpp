@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/process_usage.h"
+#include "testing/process_usage.h"
 #include "platform/socket_api.h"
 #include "tests/support/programs.h"
 #include "tools/vesk-client/vesk_connection.h"

@@ -15,7 +15,7 @@
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
 #include "tests/support/case_name.h"
-#include "tests/support/sim_partner.h"
+#include "testing/sim_partner.h"
 #include "tools/vesk-client/autopilot_fields.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "wire/request_area.h"
 #include "platform/fake/fake_ipc_transport.h"
 #include "wire/little_endian.h"
-#include "tests/support/sim_partner.h"
+#include "testing/sim_partner.h"
 
 using Op = FakeIpcTransport::Op;
 

@@ -6,7 +6,7 @@
 
 #include "fsuipc/cfsuipc.h"
 #include "platform/fake/fake_ipc_transport.h"
-#include "tests/support/sim_partner.h"
+#include "testing/sim_partner.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "wire/little_endian.h"
 #include "simdata/field_groups.h"
 #include "simdata/poll_cycle.h"
-#include "tests/support/sim_partner.h"
+#include "testing/sim_partner.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "simdata/sim_data.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_bridge_parts.h"
-#include "tests/support/sim_partner.h"
+#include "testing/sim_partner.h"
 
 namespace {
 

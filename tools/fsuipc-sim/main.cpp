@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ipc_server.h"
+#include "tools/fsuipc-sim/ipc_server.h"
 #include "wire/little_endian.h"
 #include "platform/stop_signal.h"
 #include "tools/fsuipc-sim/flight_model.h"

@@ -15,27 +15,6 @@ namespace {
 constexpr std::uint32_t kProtectedFirst = 0x330A;
 constexpr std::uint32_t kProtectedLast = 0x330B;
 
-// Walks records the same way for checking and for carrying out. `visit` is called for
-// every read or write record with its start. Returns the length of the list, its ending
-// kind included, when it ends at a kind of 0 or an unknown kind; nothing when a record
-// runs past the end of `area`.
-template <typename Visit>
-std::optional<std::size_t> WalkRecords(std::span<const std::uint8_t> area, Visit&& visit) {
-    std::uint64_t at = 0;
-    for (;;) {
-        if (at + kListEndBytes > area.size()) return std::nullopt;
-        const std::uint32_t kind = le::Load32(area.data() + at);
-        if (kind != kKindRead && kind != kKindWrite) return static_cast<std::size_t>(at + kListEndBytes);
-        const std::uint32_t header = kind == kKindRead ? kReadHeaderBytes : kWriteHeaderBytes;
-        if (at + header > area.size()) return std::nullopt;
-        const std::uint32_t size = le::Load32(area.data() + at + kSizeAt);
-        const std::uint64_t end = at + header + size;
-        if (end > area.size()) return std::nullopt;
-        visit(kind, static_cast<std::size_t>(at), header, size);
-        at = end;
-    }
-}
-
 std::optional<std::size_t> ListLength(std::span<const std::uint8_t> area) {
     return WalkRecords(area, [](std::uint32_t, std::size_t, std::uint32_t, std::uint32_t) {});
 }

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "wire/request_area.h"
-#include "platform/ipc_server.h"
+#include "tools/fsuipc-sim/ipc_server.h"
 
 namespace {
 

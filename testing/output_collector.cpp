@@ -1,4 +1,4 @@
-#include "platform/output_collector.h"
+#include "testing/output_collector.h"
 
 #include <chrono>
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "wire/request_area.h"
-#include "platform/ipc_server.h"
+#include "tools/fsuipc-sim/ipc_server.h"
 #include "platform/posix/posix_ipc_protocol.h"
 
 namespace {

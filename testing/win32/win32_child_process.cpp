@@ -6,7 +6,7 @@
 #include <atomic>
 
 
-#include "platform/collecting_child_process.h"
+#include "testing/collecting_child_process.h"
 
 namespace {
 

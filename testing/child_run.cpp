@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "testing/child_process.h"
 
 ChildResult RunChild(const ChildOptions& options, int timeoutMs) {
     ChildResult result;

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/status_window_probe.h"
+#include "testing/status_window_probe.h"
 
 namespace {
 

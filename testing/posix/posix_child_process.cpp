@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/collecting_child_process.h"
+#include "testing/collecting_child_process.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/process_usage.h"
+#include "testing/process_usage.h"
 
 // The soak tests and load benchmarks measure the Linux build.
 std::optional<ProcessUsage> ReadProcessUsage(int) { return std::nullopt; }

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/process_usage.h"
+#include "testing/process_usage.h"
 
 std::optional<ProcessUsage> ReadProcessUsage(int processId) {
     const std::string directory = "/proc/" + std::to_string(processId);

@@ -7,8 +7,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/child_process.h"
-#include "platform/output_collector.h"
+#include "testing/child_process.h"
+#include "testing/output_collector.h"
 
 class CollectingChildProcess : public ChildProcess {
 public:

@@ -1,4 +1,4 @@
-// Resource identifiers of the status window.
+// Resource identifiers of the status window: its dialog template, icon and text.
 #pragma once
 
 #define IDD_FSUIPCTOVESK_DIALOG 102

@@ -1,4 +1,4 @@
-#include "platform/status_window_probe.h"
+#include "testing/status_window_probe.h"
 
 // The Linux status window is a terminal view; tests read its output lines instead.
 bool StatusWindowProbeSupported() { return false; }
