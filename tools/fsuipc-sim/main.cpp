@@ -10,6 +10,7 @@
 
 #include "tools/fsuipc-sim/ipc_server.h"
 #include "wire/little_endian.h"
+#include "wire/sim_offsets.h"
 #include "platform/stop_signal.h"
 #include "tools/fsuipc-sim/flight_model.h"
 #include "tools/fsuipc-sim/offset_image.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr std::uint32_t kStampOffset = 0x34B0;
+// The record copies this offset unchanged (as its pressure altitude).
+constexpr std::uint32_t kStampOffset = sim_offset::kPressureAltitude;
 
 bool LoadImage(const std::string& path, SimCore* core) {
     std::ifstream file(path, std::ios::binary);

@@ -11,9 +11,10 @@ using namespace request_area;
 
 namespace {
 
-// The bytes that a client's write never changes: the high half of the word at 0x3308.
-constexpr std::uint32_t kProtectedFirst = 0x330A;
-constexpr std::uint32_t kProtectedLast = 0x330B;
+// The bytes that a client's write never changes: the high half of the simulator's version
+// word, where each client writes its library's version when it opens.
+constexpr std::uint32_t kProtectedFirst = sim_offset::kLibraryVersion;
+constexpr std::uint32_t kProtectedLast = sim_offset::kLibraryVersion + 1;
 
 std::optional<std::size_t> ListLength(std::span<const std::uint8_t> area) {
     return WalkRecords(area, [](std::uint32_t, std::size_t, std::uint32_t, std::uint32_t) {});
