@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "wire/little_endian.h"
 #include "wire/sim_offsets.h"
@@ -180,8 +181,19 @@ constexpr PollReadBatch kPollReadBatch = {
 #undef FSV_COUNT_ENGINE_BYTES
 };
 
+// The slots lie back to back in the order of the list, which is the order of the reads.
+static_assert(sizeof(RawValues) == kPollReadBatch.bytes);
+
 // Queues every read of the batch on `session`, each into its slot of `raw`.
 void QueuePollReads(CFSUIPC& session, RawValues& raw);
+
+struct PollRead {
+    std::uint32_t offset;
+    std::uint32_t size;
+};
+
+// Every read of the batch in the order QueuePollReads queues them.
+std::span<const PollRead> PollReads();
 
 // Typed readers: a slot's bytes as the type its read is taken as. The slot's size is
 // part of the signature, so a reader cannot be used on a read of another size.

@@ -1,17 +1,20 @@
 // fsuipc-sim: plays FSUIPC's part of the interface over a 64 KiB offset space, so that
 // the bridge and its tools run without a simulator. Prints "ready" once reachable.
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/fsuipc-sim/ipc_server.h"
 #include "wire/little_endian.h"
 #include "wire/sim_offsets.h"
 #include "platform/stop_signal.h"
+#include "tools/fsuipc-sim/capture_replay.h"
 #include "tools/fsuipc-sim/flight_model.h"
 #include "tools/fsuipc-sim/offset_image.h"
 #include "tools/fsuipc-sim/sim_core.h"
@@ -64,8 +67,25 @@ int main(int argc, char** argv) {
 
     SimCore core;
     FlightModel flight;
-    if (!options.staticMode) flight.Start(core);  // an image may still set offsets after it
+    const bool replaying = !options.replayPath.empty();
+    const bool flying = !options.staticMode && !replaying;
+    if (flying) flight.Start(core);  // an image may still set offsets after it
     if (!options.imagePath.empty() && !LoadImage(options.imagePath, &core)) return 2;
+    CaptureReplay replay;
+    if (replaying) {
+        std::string error;
+        if (!replay.Open(options.replayPath, options.loop, options.speed, &error)) {
+            std::fprintf(stderr, "fsuipc-sim: %s\n", error.c_str());
+            return 2;
+        }
+        const capture::Summary& summary = replay.Summary();
+        if (summary.truncated || !summary.broken.empty()) {
+            std::fprintf(stderr, "fsuipc-sim: %s is %s; replaying its %llu whole frames\n",
+                         options.replayPath.c_str(),
+                         summary.truncated ? "cut short" : ("broken: " + summary.broken).c_str(),
+                         static_cast<unsigned long long>(summary.frames));
+        }
+    }
 
     std::unique_ptr<std::FILE, FileCloser> writeLog;
     if (!options.writeLogPath.empty()) {
@@ -81,14 +101,17 @@ int main(int argc, char** argv) {
         });
     }
 
+    const auto openServer = [&core, &options](std::string* error) {
+        return OpenIpcServer(
+            options.className,
+            [&core, &options](std::span<std::uint8_t> area) {
+                if (options.stamp) StampClock(core);
+                return core.CarryOut(area);
+            },
+            error);
+    };
     std::string error;
-    const std::unique_ptr<IpcServer> server = OpenIpcServer(
-        options.className,
-        [&core, &options](std::span<std::uint8_t> area) {
-            if (options.stamp) StampClock(core);
-            return core.CarryOut(area);
-        },
-        &error);
+    std::unique_ptr<IpcServer> server = openServer(&error);
     if (!server) {
         std::fprintf(stderr, "fsuipc-sim: %s\n", error.c_str());
         return 1;
@@ -96,8 +119,28 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    // The flight model steps at 50 Hz between the exchanges.
     using Clock = std::chrono::steady_clock;
+    if (replaying) {
+        // Frames at their times; through a captured gap the simulator is away, as it was.
+        while (!StopWasRequested()) {
+            const auto now = Clock::now();
+            const std::optional<Clock::time_point> next = replay.Advance(core, now);
+            if (replay.SimulatorPresent() != (server != nullptr)) {
+                server.reset();
+                if (replay.SimulatorPresent()) server = openServer(&error);
+            }
+            const auto wait = next ? std::chrono::ceil<std::chrono::milliseconds>(*next - now).count() : 50;
+            const auto waitMs = static_cast<std::uint32_t>(std::clamp<long long>(wait, 0, 50));
+            if (server) {
+                server->ServeFor(waitMs);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            }
+        }
+        return 0;
+    }
+
+    // The flight model steps at 50 Hz between the exchanges.
     auto lastStep = Clock::now();
     while (!StopWasRequested()) {
         server->ServeFor(options.staticMode ? 50 : 5);

@@ -1,5 +1,8 @@
 #include "tools/fsuipc-sim/sim_options.h"
 
+#include <cmath>
+#include <cstdlib>
+
 ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
     ParsedSimOptions parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -13,6 +16,22 @@ ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
             parsed.options.stamp = true;
             continue;
         }
+        if (argument == "--loop") {
+            parsed.options.loop = true;
+            continue;
+        }
+        if (argument == "--speed") {
+            const char* text = i + 1 < arguments.size() ? arguments[++i].c_str() : "";
+            char* end = nullptr;
+            const double speed = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !std::isfinite(speed) || speed <= 0.0 || speed > 1000.0) {
+                parsed.error = "--speed needs a number above 0, at most 1000";
+                return parsed;
+            }
+            parsed.options.speed = speed;
+            continue;
+        }
+        if (argument == "--replay") value = &parsed.options.replayPath;
         if (argument == "--image") value = &parsed.options.imagePath;
         if (argument == "--log-writes") value = &parsed.options.writeLogPath;
         if (argument == "--class") value = &parsed.options.className;
@@ -25,6 +44,9 @@ ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
             return parsed;
         }
         *value = arguments[++i];
+    }
+    if (parsed.options.replayPath.empty() && (parsed.options.loop || parsed.options.speed != 1.0)) {
+        parsed.error = "--loop and --speed go with --replay";
     }
     return parsed;
 }

@@ -13,6 +13,9 @@ struct SimOptions {
     // 0x34B0, which the bridge copies unchanged into the record's pressureAltitude, so
     // that a client on the same machine can tell each record's age.
     bool stamp = false;
+    std::string replayPath;  // --replay FILE: a capture's frames in time, no flight model
+    bool loop = false;       // --loop: the replay starts again at its end
+    double speed = 1.0;      // --speed X: the replay's pace
 };
 
 struct ParsedSimOptions {
@@ -23,4 +26,5 @@ struct ParsedSimOptions {
 ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments);
 
 inline constexpr const char* kSimUsage =
-    "usage: fsuipc-sim [--static] [--image FILE] [--log-writes FILE] [--class NAME] [--stamp]\n";
+    "usage: fsuipc-sim [--static] [--image FILE] [--log-writes FILE] [--class NAME] [--stamp]\n"
+    "                  [--replay FILE [--loop] [--speed X]]\n";

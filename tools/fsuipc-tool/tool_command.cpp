@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "fsuipc/cfsuipc.h"
+#include "tools/fsuipc-tool/capture_command.h"
 #include "wire/request_area.h"
 #include "tools/common/hex_bytes.h"
 
@@ -11,7 +12,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: fsuipc-tool read OFFSET SIZE\n"
-    "       fsuipc-tool write OFFSET HEXBYTES\n";
+    "       fsuipc-tool write OFFSET HEXBYTES\n"
+    "       fsuipc-tool capture FILE [--seconds N]\n"
+    "       fsuipc-tool capture-info FILE\n";
 
 int Fail(const CFSUIPC& session, std::ostream& err) {
     err << IpcErrorName(session.LastError()) << "\n";
@@ -21,7 +24,19 @@ int Fail(const CFSUIPC& session, std::ostream& err) {
 }  // namespace
 
 int RunFsuipcTool(const std::vector<std::string>& arguments, IpcTransport& transport,
-                  std::ostream& out, std::ostream& err) {
+                  std::ostream& out, std::ostream& err, const std::function<bool()>& stopRequested) {
+    if (!arguments.empty() && arguments[0] == "capture") {
+        CaptureOptions options;
+        std::string error;
+        if (!ParseCaptureOptions({arguments.begin() + 1, arguments.end()}, &options, &error)) {
+            err << error << "\n" << kUsage;
+            return kToolUsageError;
+        }
+        return RunCapture(options, transport, out, err, stopRequested);
+    }
+    if (arguments.size() == 2 && arguments[0] == "capture-info") {
+        return RunCaptureInfo(arguments[1], out, err);
+    }
     const bool isRead = arguments.size() == 3 && arguments[0] == "read";
     const bool isWrite = arguments.size() == 3 && arguments[0] == "write";
     const std::optional<std::uint32_t> offset =

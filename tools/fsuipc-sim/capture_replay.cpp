@@ -1,0 +1,75 @@
+#include "tools/fsuipc-sim/capture_replay.h"
+
+bool CaptureReplay::Open(const std::string& path, bool loop, double speed, std::string* error) {
+    m_path = path;
+    m_loop = loop;
+    m_speed = speed;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    if (!capture::Summarize(file, &m_summary, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    if (m_summary.frames == 0) {
+        *error = path + ": the capture holds no frame";
+        return false;
+    }
+    return Restart(error);
+}
+
+bool CaptureReplay::Restart(std::string* error) {
+    m_file.close();
+    m_file.clear();
+    m_file.open(m_path, std::ios::binary);
+    m_pending = false;
+    m_ended = false;
+    if (!m_file || !m_reader.Open(m_file, error)) {
+        *error = "cannot read " + m_path + " again";
+        return false;
+    }
+    return true;
+}
+
+CaptureReplay::Clock::time_point CaptureReplay::DueTime(std::uint64_t microseconds) const {
+    const std::chrono::duration<double, std::micro> scaled(static_cast<double>(microseconds) / m_speed);
+    return *m_start + std::chrono::duration_cast<Clock::duration>(scaled);
+}
+
+std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& core,
+                                                                       Clock::time_point now) {
+    if (!m_start) m_start = now;
+    for (;;) {
+        if (m_ended) return std::nullopt;
+        if (!m_pending) {
+            m_pendingStep = m_reader.Next();
+            m_pending = true;
+        }
+        if (m_pendingStep != capture::Reader::Step::kFrame && m_pendingStep != capture::Reader::Step::kGap) {
+            // The end of what the file holds whole.
+            std::string error;
+            if (!m_loop || !Restart(&error)) {
+                m_ended = true;
+                return std::nullopt;
+            }
+            m_start = now;
+            continue;
+        }
+        const Clock::time_point due = DueTime(m_reader.Microseconds());
+        if (due > now) return due;
+        m_pending = false;
+        if (m_pendingStep == capture::Reader::Step::kGap) {
+            m_simulatorPresent = false;
+            continue;
+        }
+        std::size_t at = 0;
+        const std::span<const std::uint8_t> frame = m_reader.Frame();
+        for (const capture::Read& read : m_reader.Reads()) {
+            core.Poke(read.offset, frame.subspan(at, read.size));
+            at += read.size;
+        }
+        m_simulatorPresent = true;
+    }
+}
