@@ -1,5 +1,5 @@
 // The autopilot command record: 144 bytes, little-endian, one layout for the record a
-// client sends (McpInputRecord) and the bridge's pending write record (McpWriteRecord).
+// client sends and the bridge's pending write record (McpWriteRecord).
 // The field list below is its one definition: the struct, the compile-time check of
 // every offset, and the field table clients use to set fields by name.
 #pragma once
@@ -53,7 +53,6 @@ struct McpRecord {
 #undef FSV_DECLARE_FIELD
 };
 
-using McpInputRecord = McpRecord;
 using McpWriteRecord = McpRecord;
 
 inline constexpr std::size_t kMcpRecordBytes = 144;
