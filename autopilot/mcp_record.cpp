@@ -27,6 +27,16 @@ std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record)
                                                           kMcpRecordBytes);
 }
 
+McpRecord IdleMcpRecord() {
+    McpRecord record{};
+    record.tag.Write("VESK20");
+    for (LeF64* none : {&record.cmdAltitudeFt, &record.cmdVertSpeedFpm, &record.cmdSpeed,
+                        &record.cmdHeadingDeg, &record.reservedValue1}) {
+        none->Set(-1.0);
+    }
+    return record;
+}
+
 const RecordFieldInfo* FindMcpField(std::string_view name) { return FindField(kFields, name); }
 
 int McpFlagBitOf(std::string_view name) {

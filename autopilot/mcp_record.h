@@ -91,6 +91,11 @@ enum McpFlagBit : int {
 // The record as the bytes that go on the wire.
 std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record);
 
+// A record with nothing commanded and nothing flagged: tag "VESK20", the one-shot
+// commands and the first reserved value -1.0, everything else 0. Clients start from it,
+// and the bridge's pending record returns to it after each write-back.
+McpRecord IdleMcpRecord();
+
 // The field called `name`, or nullptr; the change-flag bit that selects it, or -1 for
 // fields without one.
 const RecordFieldInfo* FindMcpField(std::string_view name);

@@ -5,16 +5,6 @@
 
 #include "tools/common/hex_bytes.h"
 
-McpRecord IdleMcpRecord() {
-    McpRecord record{};
-    record.tag.Write("VESK20");
-    for (LeF64* none : {&record.cmdAltitudeFt, &record.cmdVertSpeedFpm, &record.cmdSpeed,
-                        &record.cmdHeadingDeg, &record.reservedValue1}) {
-        none->Set(-1.0);
-    }
-    return record;
-}
-
 bool SetMcpField(std::string_view assignment, McpRecord* record) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string_view::npos) return false;
