@@ -55,7 +55,8 @@ TEST(McpFieldsTest, ClientsSetFieldsByNameWithTheirFlags) {
     EXPECT_EQ(record.apMaster, 1);
     EXPECT_EQ(record.cmdAltitudeFt.Get(), 12000.0);
     EXPECT_TRUE(std::isnan(record.cmdSpeed.Get()));
-    EXPECT_EQ(record.changeFlags.Get(), (1u << kMcpHeadingDeg) | (1u << kMcpApMaster) | 0x100u);
+    EXPECT_EQ(record.changeFlags.Get(),
+              (1u << mcp_flag::headingDeg) | (1u << mcp_flag::apMaster) | 0x100u);
     for (const char* bad : {"noSuchField=1", "tag=1", "reserved139=1", "apMaster=256", "speedKt=fast",
                             "speedKt", "headingDeg=1x"}) {
         EXPECT_FALSE(SetMcpField(bad, &record)) << bad;
@@ -66,7 +67,7 @@ TEST(McpCheckValueTest, PublishedExample) {
     McpRecord record = IdleMcpRecord();
     record.headingDeg.Set(90.0);
     record.hdgHold = 1;
-    record.changeFlags.Set((1u << kMcpHeadingDeg) | (1u << kMcpHdgHold));
+    record.changeFlags.Set((1u << mcp_flag::headingDeg) | (1u << mcp_flag::hdgHold));
     EXPECT_EQ(McpCheckValue(McpBytes(record)), 0x019899D2u);
     EXPECT_EQ(McpCheckValue(McpBytes(IdleMcpRecord())), 0x8C660BF7u);
     EXPECT_EQ(McpCheckValue(std::array<std::uint8_t, 144>{}), 0x725C3305u);
@@ -326,8 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0x07D0, 1}, {0x07DC, 1}, {0x07E2, 0}, {0x07C8, 1}, {0x07CC, 0}}},
         OneShotCase{"AltitudeAgreeingWithTheFlaggedOne",
                     [](McpRecord& r) {
-                        Flag(r, kMcpAltitudeFt);
-                        Flag(r, kMcpAltHold);
+                        Flag(r, mcp_flag::altitudeFt);
+                        Flag(r, mcp_flag::altHold);
                         r.altHold = 1;
                         r.altitudeFt.Set(10000.0);
                         r.cmdAltitudeFt.Set(10000.0);
@@ -335,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0x07D0, 1}, {0x07D4, 199753729}}},
         OneShotCase{"AltitudeAfterHoldSwitchedOff",
                     [](McpRecord& r) {
-                        Flag(r, kMcpAltHold);
+                        Flag(r, mcp_flag::altHold);
                         r.cmdAltitudeFt.Set(5000.0);
                     },
                     {{0x07D0, 0}, {0x07D0, 1}, {0x07D4, 99876865}}},
@@ -349,21 +350,21 @@ INSTANTIATE_TEST_SUITE_P(
             "VerticalSpeedNegativeSmall", [](McpRecord& r) { r.cmdVertSpeedFpm.Set(-99.0); }, {}},
         OneShotCase{"VerticalSpeedAgreeingWithTheFlaggedOne",
                     [](McpRecord& r) {
-                        Flag(r, kMcpVertSpeedFpm);
+                        Flag(r, mcp_flag::vertSpeedFpm);
                         r.vertSpeedFpm.Set(1500.0);
                         r.cmdVertSpeedFpm.Set(1500.0);
                     },
                     {{0x07F2, 1500}}},
         OneShotCase{"VerticalSpeedNegativeFlagged",
                     [](McpRecord& r) {
-                        Flag(r, kMcpVertSpeedFpm);
+                        Flag(r, mcp_flag::vertSpeedFpm);
                         r.vertSpeedFpm.Set(-1270.0);
                     },
                     {{0x07F2, -1200}}},
         OneShotCase{"HugeValuesWrapInsteadOfMisbehaving",
                     [](McpRecord& r) {
-                        Flag(r, kMcpSpeedKt);
-                        Flag(r, kMcpAltitudeFt);
+                        Flag(r, mcp_flag::speedKt);
+                        Flag(r, mcp_flag::altitudeFt);
                         r.speedKt.Set(1e308);
                         r.altitudeFt.Set(-std::numeric_limits<double>::infinity());
                     },
@@ -372,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
     McpRecord first = IdleMcpRecord();
-    Flag(first, kMcpApMaster);
+    Flag(first, mcp_flag::apMaster);
     first.apMaster = 1;
     first.cmdHeadingDeg.Set(90.0);
     ASSERT_TRUE(Accept(first));
@@ -386,7 +387,7 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
 
     // A record arriving meanwhile adds its flag; the next run writes both.
     McpRecord second = first;
-    second.changeFlags.Set(1u << kMcpFdOn);
+    second.changeFlags.Set(1u << mcp_flag::fdOn);
     second.fdOn = 1;
     ASSERT_TRUE(Accept(second));
     fake.SetPartner(SimCorePartner(core));
@@ -398,7 +399,7 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
 
 TEST_F(WriteBackTest, WithoutASessionOrWhenOpeningFailsNothingChanges) {
     McpRecord record = IdleMcpRecord();
-    Flag(record, kMcpApMaster);
+    Flag(record, mcp_flag::apMaster);
     ASSERT_TRUE(Accept(record));
     const auto pending = Bytes(g_mcpWrite);
     g_fsuipc = nullptr;
@@ -420,7 +421,7 @@ TEST_F(WriteBackTest, MergesAndWriteBacksTakeTurns) {
         sessions.emplace_back([s] {
             for (int i = 0; i < kRecords; ++i) {
                 McpRecord record = IdleMcpRecord();
-                record.changeFlags.Set(1u << kMcpCourseDeg);
+                record.changeFlags.Set(1u << mcp_flag::courseDeg);
                 record.courseDeg.Set(s * 1000 + i);
                 Accept(record);
             }
