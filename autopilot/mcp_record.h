@@ -35,7 +35,8 @@ enum class McpConversion : std::uint8_t {
 // Flagged fields are written in ascending bit order, whatever their place here.
 //
 // Adding a field is adding its line here and nothing else, unless it needs a new kind of
-// conversion (McpConversion and the write-back's conversion of it).
+// conversion (McpConversion and the write-back's conversion of it) or its idle value is
+// not 0 (IdleMcpRecord).
 #define FSV_MCP_FIELDS(F, FLAGGED)                                                          \
     F(tag, FixedText<8>, 1, 0)                                                             \
     F(cmdAltitudeFt, LeF64, 1, 8)                                                          \
@@ -71,6 +72,7 @@ enum class McpConversion : std::uint8_t {
     F(reservedSwitch4, std::uint8_t, 1, 138)                                               \
     F(reserved139, std::uint8_t, 5, 139)
 
+// For expansions of the list that leave one kind of line out.
 #define FSV_MCP_SKIP(...)
 
 struct McpRecord {
