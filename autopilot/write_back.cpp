@@ -1,5 +1,7 @@
 #include "autopilot/write_back.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "autopilot/mcp_state.h"
@@ -7,9 +9,27 @@
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
 #include "wire/little_endian.h"
+#include "wire/sim_offsets.h"
 #include "wire/units.h"
 
 namespace {
+
+// The one-shot commands read back what the flagged writes put at an offset, by offset:
+// that needs one flagged field per offset.
+constexpr bool EachOffsetHasOneFlaggedField() {
+    for (const McpFlaggedField& a : kMcpFieldsByBit) {
+        for (const McpFlaggedField& b : kMcpFieldsByBit) {
+            if (&a == &b) continue;
+            for (const std::uint32_t offset : a.simOffsets.View()) {
+                for (const std::uint32_t other : b.simOffsets.View()) {
+                    if (offset == other) return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+static_assert(EachOffsetHasOneFlaggedField());
 
 // One run's writes, with what the run remembers between them.
 class WriteBackRun {
@@ -19,69 +39,89 @@ public:
     bool AnythingQueued() const { return m_anythingQueued; }
 
     void QueueFlaggedItems(const McpWriteRecord& w, std::uint32_t flags) {
-        const auto set = [flags](int bit) { return ((flags >> bit) & 1u) != 0; };
-        if (set(kMcpApMaster)) Write32(0x07BC, w.apMaster);
-        if (set(kMcpAtArm)) Write32(0x0810, w.atArm);
-        if (set(kMcpFdOn)) Write16(0x2EE0, w.fdOn);
-        if (set(kMcpSpeedHold)) Write32(0x07DC, w.speedHold);
-        if (set(kMcpN1Hold)) Write32(0x07F4, w.n1Hold);
-        if (set(kMcpMachHold)) Write32(0x07E4, w.machHold);
-        if (set(kMcpAltHold)) {
-            Write32(0x07D0, w.altHold);
-            m_altitudeHold = w.altHold;
+        for (const McpFlaggedField& field : kMcpFieldsByBit) {
+            if (field.name.empty() || ((flags >> field.bit) & 1u) == 0) continue;
+            const std::uint32_t value = LowBytes(SimValue(w, field), field.bytes);
+            for (const std::uint32_t offset : field.simOffsets.View()) {
+                Write(offset, field.bytes, value);
+            }
+            m_flaggedValue[static_cast<std::size_t>(field.bit)] = value;
         }
-        if (set(kMcpVsHold)) Write32(0x07EC, w.vsHold);
-        if (set(kMcpHdgHold)) Write32(0x07C8, w.hdgHold);
-        if (set(kMcpNavHold)) Write32(0x07C4, w.navHold);
-        if (set(kMcpAppHold)) {
-            Write32(0x07FC, w.appHold);
-            Write32(0x0800, w.appHold);
-        }
-        if (set(kMcpSpeedKt)) Write16(0x07E2, Low16(RoundForFsuipc(w.speedKt.Get())));
-        if (set(kMcpN1Pct)) Write16(0x07FA, Low16(RoundForFsuipc(w.n1Pct.Get() / 100.0 * 16384.0)));
-        if (set(kMcpMach)) Write32(0x07E8, RoundForFsuipc(w.mach.Get() * 65536.0));
-        if (set(kMcpAltitudeFt)) {
-            m_writtenAltitude = AltitudeWord(HundredsOfFeet(w.altitudeFt.Get()));
-            Write32(0x07D4, m_writtenAltitude);
-        }
-        if (set(kMcpVertSpeedFpm)) {
-            m_writtenVerticalSpeed = VerticalSpeedWord(w.vertSpeedFpm.Get());
-            Write16(0x07F2, m_writtenVerticalSpeed);
-        }
-        if (set(kMcpHeadingDeg)) Write16(0x07CC, HeadingWord(w.headingDeg.Get()));
-        if (set(kMcpCourseDeg)) Write16(0x0C4E, Low16(RoundForFsuipc(w.courseDeg.Get())));
     }
 
     void QueueOneShotCommands(const McpWriteRecord& w) {
         // Exactly -1.0 means none; a NaN is not -1.0, so it counts as present.
         if (const double v = w.cmdAltitudeFt.Get(); v != -1.0) {
-            if (m_altitudeHold != 1) Write32(0x07D0, 1);
+            if (FlaggedValueAt(sim_offset::kAltitudeHold) != 1u) {
+                Write32(sim_offset::kAltitudeHold, 1);
+            }
             const std::int32_t wanted = HundredsOfFeet(v);
-            const double writtenFeet = static_cast<double>(m_writtenAltitude) / 65536.0 * units::kFeetPerMetre;
+            const auto writtenWord = static_cast<std::int32_t>(FlaggedValueAt(sim_offset::kApAltitude));
+            const double writtenFeet = static_cast<double>(writtenWord) / 65536.0 * units::kFeetPerMetre;
             const std::int32_t written = HundredsOfFeet(writtenFeet);
-            if (wanted != written) Write32(0x07D4, AltitudeWord(wanted));
+            if (wanted != written) Write32(sim_offset::kApAltitude, AltitudeWord(wanted));
         }
         if (const double v = w.cmdVertSpeedFpm.Get(); v != -1.0) {
             const std::uint16_t speed = VerticalSpeedWord(v);
-            if (speed != m_writtenVerticalSpeed) Write16(0x07F2, speed);
+            if (std::uint32_t{speed} != FlaggedValueAt(sim_offset::kApVerticalSpeed)) {
+                Write16(sim_offset::kApVerticalSpeed, speed);
+            }
         }
         // Below 0 means none; a NaN is not 0 or greater, so it counts as none.
         if (const double v = w.cmdSpeed.Get(); v >= 0.0) {
             if (v > 0.0 && v < 2.0) {
-                Write32(0x07E4, 1);
-                Write32(0x07E8, RoundForFsuipc(v * 65536.0));
+                Write32(sim_offset::kMachHold, 1);
+                Write32(sim_offset::kApMach, RoundForFsuipc(v * 65536.0));
             } else {
-                Write32(0x07DC, 1);
-                Write16(0x07E2, Low16(RoundForFsuipc(v)));
+                Write32(sim_offset::kAirspeedHold, 1);
+                Write16(sim_offset::kApSpeed, Low16(RoundForFsuipc(v)));
             }
         }
         if (const double v = w.cmdHeadingDeg.Get(); v >= 0.0) {
-            Write32(0x07C8, 1);
-            Write16(0x07CC, HeadingWord(v));
+            Write32(sim_offset::kHeadingHold, 1);
+            Write16(sim_offset::kApHeading, HeadingWord(v));
         }
     }
 
 private:
+    // The simulator's value of a flagged field, before it is cut to the bytes written.
+    static std::uint32_t SimValue(const McpWriteRecord& w, const McpFlaggedField& field) {
+        const std::uint8_t* at = McpBytes(w).data() + field.recordOffset;
+        if (field.conversion == McpConversion::kSwitch) return at[0];
+        const double v = std::bit_cast<double>(le::Load64(at));
+        switch (field.conversion) {
+            case McpConversion::kSwitch:  // the byte, above
+                break;
+            case McpConversion::kWhole:
+                return static_cast<std::uint32_t>(RoundForFsuipc(v));
+            case McpConversion::kN1Percent:
+                return static_cast<std::uint32_t>(RoundForFsuipc(v / 100.0 * 16384.0));
+            case McpConversion::kMach:
+                return static_cast<std::uint32_t>(RoundForFsuipc(v * 65536.0));
+            case McpConversion::kAltitudeFeet:
+                return static_cast<std::uint32_t>(AltitudeWord(HundredsOfFeet(v)));
+            case McpConversion::kVerticalSpeed:
+                return VerticalSpeedWord(v);
+            case McpConversion::kHeading:
+                return HeadingWord(v);
+        }
+        return 0;
+    }
+
+    // What this run's flagged writes put at `offset`, 0 when none wrote there.
+    std::uint32_t FlaggedValueAt(std::uint32_t offset) const {
+        for (const McpFlaggedField& field : kMcpFieldsByBit) {
+            for (const std::uint32_t written : field.simOffsets.View()) {
+                if (written == offset) return m_flaggedValue[static_cast<std::size_t>(field.bit)];
+            }
+        }
+        return 0;
+    }
+
+    static std::uint32_t LowBytes(std::uint32_t value, std::uint32_t bytes) {
+        return bytes >= 4 ? value : value & ((1u << (8 * bytes)) - 1u);
+    }
+
     static std::uint16_t Low16(std::int32_t value) {
         return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
     }
@@ -112,24 +152,23 @@ private:
         return Low16(RoundForFsuipc(degrees * 65536.0 / 360.0));
     }
 
-    void Write32(std::uint32_t offset, std::int32_t value) {
-        std::uint8_t bytes[4];
-        le::Store32(bytes, static_cast<std::uint32_t>(value));
-        m_session.Write(offset, 4, bytes);
+    // The value's low `bytes` bytes, little-endian.
+    void Write(std::uint32_t offset, std::uint32_t bytes, std::uint32_t value) {
+        std::uint8_t buffer[4];
+        le::Store32(buffer, value);
+        m_session.Write(offset, bytes, buffer);
         m_anythingQueued = true;
     }
 
-    void Write16(std::uint32_t offset, std::uint16_t value) {
-        std::uint8_t bytes[2];
-        le::Store16(bytes, value);
-        m_session.Write(offset, 2, bytes);
-        m_anythingQueued = true;
+    void Write32(std::uint32_t offset, std::int32_t value) {
+        Write(offset, 4, static_cast<std::uint32_t>(value));
     }
+
+    void Write16(std::uint32_t offset, std::uint16_t value) { Write(offset, 2, value); }
 
     CFSUIPC& m_session;
-    std::int32_t m_writtenAltitude = 0;
-    std::uint16_t m_writtenVerticalSpeed = 0;
-    std::uint8_t m_altitudeHold = 0;
+    // By change-flag bit: the value each flagged field wrote, 0 for those not written.
+    std::array<std::uint32_t, 32> m_flaggedValue{};
     bool m_anythingQueued = false;
 };
 

@@ -14,6 +14,7 @@
 #include "autopilot/write_back.h"
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
+#include "simdata/raw_values.h"
 #include "tests/support/case_name.h"
 #include "testing/sim_partner.h"
 #include "tools/vesk-client/autopilot_fields.h"
@@ -55,18 +56,100 @@ TEST(McpFieldsTest, ClientsSetFieldsByNameWithTheirFlags) {
     EXPECT_EQ(record.apMaster, 1);
     EXPECT_EQ(record.cmdAltitudeFt.Get(), 12000.0);
     EXPECT_TRUE(std::isnan(record.cmdSpeed.Get()));
-    EXPECT_EQ(record.changeFlags.Get(), (1u << kMcpHeadingDeg) | (1u << kMcpApMaster) | 0x100u);
+    EXPECT_EQ(record.changeFlags.Get(),
+              (1u << mcp_flag::headingDeg) | (1u << mcp_flag::apMaster) | 0x100u);
     for (const char* bad : {"noSuchField=1", "tag=1", "reserved139=1", "apMaster=256", "speedKt=fast",
                             "speedKt", "headingDeg=1x"}) {
         EXPECT_FALSE(SetMcpField(bad, &record)) << bad;
     }
 }
 
+// The field list against the protocol's bits and the poll: each flagged field keeps its
+// published bit, and the write-back writes it where the poll reads the value back, with
+// the width the poll reads.
+struct PollRead {
+    std::string_view slot;
+    std::uint32_t offset;
+    std::uint32_t bytes;
+};
+#define FSV_TEST_POLL_READ(slot, offset, size) PollRead{#slot, (offset), (size)},
+#define FSV_TEST_ENGINE_READS(slot, size, offsets)
+constexpr PollRead kPollReads[] = {FSV_POLL_READS(FSV_TEST_POLL_READ, FSV_TEST_ENGINE_READS)};
+#undef FSV_TEST_POLL_READ
+#undef FSV_TEST_ENGINE_READS
+
+const PollRead* FindPollRead(std::string_view slot) {
+    for (const PollRead& read : kPollReads) {
+        if (read.slot == slot) return &read;
+    }
+    return nullptr;
+}
+
+struct FlaggedFieldCase {
+    std::string_view name;
+    int bit;
+    std::vector<std::string_view> readBackAs;  // poll slots, in write order
+};
+
+const std::vector<FlaggedFieldCase> kFlaggedFieldCases = {
+    {"apMaster", 0, {"apMaster"}},
+    {"atArm", 1, {"autothrottleArm"}},
+    {"fdOn", 2, {"flightDirector"}},
+    {"speedHold", 3, {"airspeedHold"}},
+    {"n1Hold", 4, {"rpmHold"}},
+    {"machHold", 5, {"machHold"}},
+    {"altHold", 6, {"altitudeHold"}},
+    {"vsHold", 7, {"verticalSpeedHold"}},
+    {"hdgHold", 9, {"headingHold"}},
+    {"navHold", 10, {"nav1Hold"}},
+    {"appHold", 11, {"glideslopeHold", "approachHold"}},
+    {"speedKt", 14, {"apSpeed"}},
+    {"n1Pct", 15, {"apN1"}},
+    {"mach", 16, {"apMach"}},
+    {"altitudeFt", 17, {"apAltitude"}},
+    {"vertSpeedFpm", 18, {"apVerticalSpeed"}},
+    {"headingDeg", 19, {"apHeading"}},
+    {"courseDeg", 20, {"navCourse1"}},
+};
+
+TEST(McpFieldListTest, FlaggedFieldsKeepTheirBitsAndWriteWhereThePollReads) {
+    for (const FlaggedFieldCase& expected : kFlaggedFieldCases) {
+        SCOPED_TRACE(std::string(expected.name));
+        EXPECT_EQ(McpFlagBitOf(expected.name), expected.bit);
+        const McpFlaggedField& field = kMcpFieldsByBit.at(static_cast<std::size_t>(expected.bit));
+        ASSERT_EQ(field.name, expected.name);
+        EXPECT_EQ(field.bit, expected.bit);
+        const auto offsets = field.simOffsets.View();
+        ASSERT_EQ(offsets.size(), expected.readBackAs.size());
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            const PollRead* read = FindPollRead(expected.readBackAs[i]);
+            ASSERT_NE(read, nullptr) << expected.readBackAs[i];
+            EXPECT_EQ(offsets[i], read->offset) << expected.readBackAs[i];
+            EXPECT_EQ(field.bytes, read->bytes) << expected.readBackAs[i];
+        }
+    }
+}
+
+TEST(McpFieldListTest, NoOtherFieldHasAFlag) {
+    std::size_t flagged = 0;
+    for (const McpFlaggedField& field : kMcpFieldsByBit) {
+        if (!field.name.empty()) ++flagged;
+    }
+    EXPECT_EQ(flagged, kFlaggedFieldCases.size());
+    for (const char* name : {"tag", "cmdAltitudeFt", "cmdVertSpeedFpm", "cmdSpeed", "cmdHeadingDeg",
+                             "reservedValue1", "changeFlags", "reservedSwitch1", "reservedSwitch2",
+                             "reservedSwitch3", "reservedSwitch4", "reserved139"}) {
+        EXPECT_NE(FindMcpField(name), nullptr) << name;
+        EXPECT_EQ(McpFlagBitOf(name), -1) << name;
+    }
+    EXPECT_EQ(McpFlagBitOf("noSuchField"), -1);
+}
+
 TEST(McpCheckValueTest, PublishedExample) {
     McpRecord record = IdleMcpRecord();
     record.headingDeg.Set(90.0);
     record.hdgHold = 1;
-    record.changeFlags.Set((1u << kMcpHeadingDeg) | (1u << kMcpHdgHold));
+    record.changeFlags.Set((1u << mcp_flag::headingDeg) | (1u << mcp_flag::hdgHold));
     EXPECT_EQ(McpCheckValue(McpBytes(record)), 0x019899D2u);
     EXPECT_EQ(McpCheckValue(McpBytes(IdleMcpRecord())), 0x8C660BF7u);
     EXPECT_EQ(McpCheckValue(std::array<std::uint8_t, 144>{}), 0x725C3305u);
@@ -326,8 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0x07D0, 1}, {0x07DC, 1}, {0x07E2, 0}, {0x07C8, 1}, {0x07CC, 0}}},
         OneShotCase{"AltitudeAgreeingWithTheFlaggedOne",
                     [](McpRecord& r) {
-                        Flag(r, kMcpAltitudeFt);
-                        Flag(r, kMcpAltHold);
+                        Flag(r, mcp_flag::altitudeFt);
+                        Flag(r, mcp_flag::altHold);
                         r.altHold = 1;
                         r.altitudeFt.Set(10000.0);
                         r.cmdAltitudeFt.Set(10000.0);
@@ -335,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0x07D0, 1}, {0x07D4, 199753729}}},
         OneShotCase{"AltitudeAfterHoldSwitchedOff",
                     [](McpRecord& r) {
-                        Flag(r, kMcpAltHold);
+                        Flag(r, mcp_flag::altHold);
                         r.cmdAltitudeFt.Set(5000.0);
                     },
                     {{0x07D0, 0}, {0x07D0, 1}, {0x07D4, 99876865}}},
@@ -349,30 +432,95 @@ INSTANTIATE_TEST_SUITE_P(
             "VerticalSpeedNegativeSmall", [](McpRecord& r) { r.cmdVertSpeedFpm.Set(-99.0); }, {}},
         OneShotCase{"VerticalSpeedAgreeingWithTheFlaggedOne",
                     [](McpRecord& r) {
-                        Flag(r, kMcpVertSpeedFpm);
+                        Flag(r, mcp_flag::vertSpeedFpm);
                         r.vertSpeedFpm.Set(1500.0);
                         r.cmdVertSpeedFpm.Set(1500.0);
                     },
                     {{0x07F2, 1500}}},
         OneShotCase{"VerticalSpeedNegativeFlagged",
                     [](McpRecord& r) {
-                        Flag(r, kMcpVertSpeedFpm);
+                        Flag(r, mcp_flag::vertSpeedFpm);
                         r.vertSpeedFpm.Set(-1270.0);
                     },
                     {{0x07F2, -1200}}},
         OneShotCase{"HugeValuesWrapInsteadOfMisbehaving",
                     [](McpRecord& r) {
-                        Flag(r, kMcpSpeedKt);
-                        Flag(r, kMcpAltitudeFt);
+                        Flag(r, mcp_flag::speedKt);
+                        Flag(r, mcp_flag::altitudeFt);
                         r.speedKt.Set(1e308);
                         r.altitudeFt.Set(-std::numeric_limits<double>::infinity());
                     },
                     {{0x07E2, 1}, {0x07D4, 0}}}),
     CaseName());
 
+// Every field holds a value of its own, so a flag that writes another field's value, or to
+// another field's offset, shows.
+void DistinctValues(McpRecord& r) {
+    std::uint8_t next = 1;
+    for (std::uint8_t* switchByte :
+         {&r.apMaster, &r.atArm, &r.fdOn, &r.speedHold, &r.n1Hold, &r.machHold, &r.altHold,
+          &r.vsHold, &r.reservedSwitch1, &r.hdgHold, &r.reservedSwitch2, &r.navHold, &r.appHold,
+          &r.reservedSwitch3, &r.reservedSwitch4}) {
+        *switchByte = next++;
+    }
+    r.reservedValue2.Set(7.0);
+    r.reservedValue3.Set(8.0);
+    r.speedKt.Set(250.5);
+    r.n1Pct.Set(95.5);
+    r.mach.Set(0.78);
+    r.altitudeFt.Set(10049.0);
+    r.vertSpeedFpm.Set(1250.0);
+    r.headingDeg.Set(90.0);
+    r.courseDeg.Set(123.5);
+}
+
+struct FlagCase {
+    const char* name;
+    int bit;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> writes;  // offset and value
+    int bytes;                                                   // of each write
+    friend void PrintTo(const FlagCase& flagCase, std::ostream* out) { *out << flagCase.name; }
+};
+
+class WriteBackFlagTest : public WriteBackTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(WriteBackFlagTest, EachFlagWritesItsOwnFieldAlone) {
+    std::vector<Written> expected;
+    for (const auto& [offset, value] : GetParam().writes) {
+        expected.push_back(GetParam().bytes == 2 ? W16(offset, value) : W32(offset, value));
+    }
+    EXPECT_EQ(Run([](McpRecord& r) {
+                  DistinctValues(r);
+                  Flag(r, GetParam().bit);
+              }),
+              expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, WriteBackFlagTest,
+    ::testing::Values(FlagCase{"apMaster", 0, {{0x07BC, 1}}, 4},
+                      FlagCase{"atArm", 1, {{0x0810, 2}}, 4},
+                      FlagCase{"fdOn", 2, {{0x2EE0, 3}}, 2},
+                      FlagCase{"speedHold", 3, {{0x07DC, 4}}, 4},
+                      FlagCase{"n1Hold", 4, {{0x07F4, 5}}, 4},
+                      FlagCase{"machHold", 5, {{0x07E4, 6}}, 4},
+                      FlagCase{"altHold", 6, {{0x07D0, 7}}, 4},
+                      FlagCase{"vsHold", 7, {{0x07EC, 8}}, 4},
+                      FlagCase{"hdgHold", 9, {{0x07C8, 10}}, 4},
+                      FlagCase{"navHold", 10, {{0x07C4, 12}}, 4},
+                      FlagCase{"appHold", 11, {{0x07FC, 13}, {0x0800, 13}}, 4},
+                      FlagCase{"speedKt", 14, {{0x07E2, 251}}, 2},
+                      FlagCase{"n1Pct", 15, {{0x07FA, 15647}}, 2},
+                      FlagCase{"mach", 16, {{0x07E8, 51118}}, 4},
+                      FlagCase{"altitudeFt", 17, {{0x07D4, 199753729}}, 4},
+                      FlagCase{"vertSpeedFpm", 18, {{0x07F2, 1300}}, 2},
+                      FlagCase{"headingDeg", 19, {{0x07CC, 16384}}, 2},
+                      FlagCase{"courseDeg", 20, {{0x0C4E, 124}}, 2}),
+    CaseName());
+
 TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
     McpRecord first = IdleMcpRecord();
-    Flag(first, kMcpApMaster);
+    Flag(first, mcp_flag::apMaster);
     first.apMaster = 1;
     first.cmdHeadingDeg.Set(90.0);
     ASSERT_TRUE(Accept(first));
@@ -386,7 +534,7 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
 
     // A record arriving meanwhile adds its flag; the next run writes both.
     McpRecord second = first;
-    second.changeFlags.Set(1u << kMcpFdOn);
+    second.changeFlags.Set(1u << mcp_flag::fdOn);
     second.fdOn = 1;
     ASSERT_TRUE(Accept(second));
     fake.SetPartner(SimCorePartner(core));
@@ -398,7 +546,7 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
 
 TEST_F(WriteBackTest, WithoutASessionOrWhenOpeningFailsNothingChanges) {
     McpRecord record = IdleMcpRecord();
-    Flag(record, kMcpApMaster);
+    Flag(record, mcp_flag::apMaster);
     ASSERT_TRUE(Accept(record));
     const auto pending = Bytes(g_mcpWrite);
     g_fsuipc = nullptr;
@@ -420,7 +568,7 @@ TEST_F(WriteBackTest, MergesAndWriteBacksTakeTurns) {
         sessions.emplace_back([s] {
             for (int i = 0; i < kRecords; ++i) {
                 McpRecord record = IdleMcpRecord();
-                record.changeFlags.Set(1u << kMcpCourseDeg);
+                record.changeFlags.Set(1u << mcp_flag::courseDeg);
                 record.courseDeg.Set(s * 1000 + i);
                 Accept(record);
             }

@@ -64,7 +64,7 @@ TEST(ProtocolGuideTest, WorkedCheckValueAndItsBytesAreWhatTheBridgeComputes) {
     McpRecord expected = IdleMcpRecord();
     expected.hdgHold = 1;
     expected.headingDeg.Set(90.0);
-    expected.changeFlags.Set((1u << kMcpHdgHold) | (1u << kMcpHeadingDeg));
+    expected.changeFlags.Set((1u << mcp_flag::hdgHold) | (1u << mcp_flag::headingDeg));
     const auto expectedBytes = McpBytes(expected);
     EXPECT_TRUE(std::equal(expectedBytes.begin(), expectedBytes.end(), record.begin()));
 }

@@ -5,10 +5,6 @@
 
 #include "autopilot/mcp_record.h"
 
-// A record with nothing commanded and nothing flagged: tag "VESK20", the one-shot
-// commands and the first reserved value -1.0, everything else 0.
-McpRecord IdleMcpRecord();
-
 // Applies "NAME=VALUE": a double field takes a number (nan and inf included), a switch
 // 0 to 255; a field with a change-flag bit also sets that bit. "changeFlags=N" ORs N into
 // the flags. False for an unknown name, a value that does not parse, or a field that
