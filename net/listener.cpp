@@ -7,7 +7,6 @@
 #include "net/ipv4_address.h"
 #include "simdata/sim_data.h"
 
-std::atomic<bool> g_serverRunning{false};
 std::thread g_listenerThread;
 
 namespace {

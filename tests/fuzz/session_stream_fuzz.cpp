@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "autopilot/mcp_state.h"
-#include "net/client_count.h"
 #include "net/client_session.h"
-#include "net/listener.h"
+#include "net/service_state.h"
 #include "platform/fake/scripted_socket_api.h"
 #include "simdata/sim_data.h"
 

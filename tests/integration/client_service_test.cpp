@@ -10,8 +10,8 @@
 
 #include "autopilot/check_value.h"
 #include "autopilot/mcp_state.h"
-#include "net/client_count.h"
 #include "net/listener.h"
+#include "net/service_state.h"
 #include "net/stored_blobs.h"
 #include "platform/little_endian.h"
 #include "simdata/sim_data.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "net/client_count.h"
 #include "net/listener.h"
+#include "net/service_state.h"
 #include "tools/vesk-client/vesk_connection.h"
 
 class LoopbackServiceTest : public ::testing::Test {

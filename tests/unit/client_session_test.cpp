@@ -8,6 +8,7 @@
 
 #include "net/client_session.h"
 #include "net/listener.h"
+#include "net/service_state.h"
 #include "net/stored_blobs.h"
 #include "platform/fake/fake_socket_api.h"
 #include "platform/fake/scripted_socket_api.h"
