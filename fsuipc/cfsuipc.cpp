@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "fsuipc/request_area.h"
+#include "fsuipc/session_globals.h"
 #include "platform/little_endian.h"
 
 using namespace request_area;
-
-std::uint32_t g_areaNameCounter = 0;
 
 CFSUIPC::CFSUIPC(IpcTransport& transport) : m_transport(transport) {}
 

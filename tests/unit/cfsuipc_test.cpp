@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fsuipc/request_area.h"
+#include "fsuipc/session_globals.h"
 #include "platform/fake/fake_ipc_transport.h"
 #include "platform/little_endian.h"
 #include "tests/support/sim_partner.h"
