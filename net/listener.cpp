@@ -34,8 +34,11 @@ struct SharedListenerState {
     ListenerReport report;
 };
 
+// The one listener's shared state. File-local: only the listener, StartSocketServe,
+// StopSocketServe and CurrentListenerReport touch it, each under g_listenerState.lock.
 SharedListenerState g_listenerState;
-// The listening socket, owned by the listener; kNoSocket while there is none.
+// The listening socket, owned by the listener; kNoSocket while there is none. Guarded by
+// g_listenerState.lock.
 SocketHandle g_listenSocket = kNoSocket;
 
 // Takes `listener` as the listening socket, unless the stop came first.
