@@ -42,16 +42,6 @@ class ClientServiceTest : public LoopbackServiceTest {
 protected:
     void SetUp() override {
         LoopbackServiceTest::SetUp();
-        {
-            std::lock_guard<std::mutex> hold(g_exchangeLock);
-            g_fmcData.clear();
-            g_fmcDataTag = {};
-            g_flightPlan.clear();
-            g_flightPlanTag = {};
-        }
-        g_simData = SimDataRecord{};
-        ResetSimData();
-        g_simDataSeq = 0;
         ASSERT_TRUE(StartService());
     }
 
@@ -264,7 +254,6 @@ TEST_F(ClientServiceTest, CommandsAreReadWholeHoweverTheyArrive) {
 }
 
 TEST_F(ClientServiceTest, AutopilotRecordsAreCheckedThenMerged) {
-    InitMcpRecords();
     McpRecord record = IdleMcpRecord();
     ASSERT_TRUE(SetMcpField("apMaster=1", &record));
     const std::uint32_t check = McpCheckValue(McpBytes(record));

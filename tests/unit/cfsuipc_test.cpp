@@ -11,6 +11,7 @@
 #include "fsuipc/session_globals.h"
 #include "platform/fake/fake_ipc_transport.h"
 #include "platform/little_endian.h"
+#include "tests/support/bridge_state.h"
 #include "tests/support/sim_partner.h"
 
 using Op = FakeIpcTransport::Op;
@@ -23,10 +24,9 @@ std::array<std::uint8_t, 4> Word(std::uint32_t value) {
     return bytes;
 }
 
-class CfsuipcTest : public ::testing::Test {
+class CfsuipcTest : public BridgeStateGuard, public ::testing::Test {
 protected:
     CfsuipcTest() {
-        g_areaNameCounter = 0;
         fake.AddWindow("UIPCMAIN");
         fake.SetPartner(SimCorePartner(core));
         core.SetWriteObserver([this](std::uint32_t offset, std::span<const std::uint8_t> data) {
