@@ -1,4 +1,4 @@
-// A client session through the scripted socket seam, and the listener over a socket seam
+// A client session over a scripted peer of the socket fake, and the listener over a fake
 // whose waits fail: what goes out in which sends, and that nothing spins.
 #include <gtest/gtest.h>
 
@@ -9,9 +9,8 @@
 #include "net/client_session.h"
 #include "net/listener.h"
 #include "net/service_state.h"
-#include "net/stored_blobs.h"
-#include "platform/fake/fake_socket_api.h"
 #include "platform/fake/scripted_socket_api.h"
+#include "tests/support/bridge_state.h"
 #include "tests/support/bytes.h"
 #include "tests/support/case_name.h"
 
@@ -19,12 +18,13 @@ namespace {
 
 // Runs one session over `incoming`, delivered in pieces of at most `piece` bytes.
 std::vector<Bytes> SendsOfASession(const Bytes& incoming, std::size_t piece) {
-    ScriptedSocketApi sockets(incoming, {piece});
-    SessionConnection connection(sockets, 1);
+    ScriptedSocketApi sockets;
+    const SocketHandle peer = sockets.AddPeer(incoming, {piece});
+    SessionConnection connection(sockets, peer);
     g_serverRunning = true;
     ServeClient(sockets, connection);
     g_serverRunning = false;
-    return sockets.Sends();
+    return sockets.Sends(peer);
 }
 
 struct FmcAnswerCase {
@@ -32,14 +32,7 @@ struct FmcAnswerCase {
     std::size_t blobBytes;
 };
 
-class FmcAnswerTest : public ::testing::TestWithParam<FmcAnswerCase> {
-protected:
-    void SetUp() override {
-        std::lock_guard<std::mutex> hold(g_exchangeLock);
-        g_fmcData.clear();
-        g_fmcDataTag = {};
-    }
-};
+class FmcAnswerTest : public BridgeStateGuard, public ::testing::TestWithParam<FmcAnswerCase> {};
 
 // Length, blob and tag leave in one send: apart, the small pieces would wait for the
 // client's delayed acknowledgement.
@@ -66,14 +59,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FmcAnswerTest,
                          CaseName());
 
 TEST(ListenerTest, AWaitThatFailsAtOnceIsRetriedAfterAPauseNotInALoop) {
-    FakeSocketApi sockets;
-    sockets.LetListen();
+    ScriptedSocketApi sockets;
+    sockets.FailCallsFrom(ScriptedSocketApi::Op::kWait, 1, 24);
     ASSERT_TRUE(StartSocketServe(sockets));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     StopSocketServe(sockets);
     // About one try every 50 ms; a listener that spins makes hundreds of thousands.
-    EXPECT_GE(sockets.Waits(), 1);
-    EXPECT_LE(sockets.Waits(), 50);
+    EXPECT_GE(sockets.Calls(ScriptedSocketApi::Op::kWait), 1);
+    EXPECT_LE(sockets.Calls(ScriptedSocketApi::Op::kWait), 50);
 }
 
 }  // namespace
