@@ -134,6 +134,16 @@ TEST_F(ListenerTest, SessionThreadThatCannotStartClosesItsConnectionAndEndsAccep
     EXPECT_EQ(g_clientCount.load(), 0);
 }
 
+// A failed accept is logged and tried again: the next connection is served.
+TEST_F(ListenerTest, AfterAFailedAcceptTheNextConnectionIsServed) {
+    sockets.FailCall(Op::kAccept, 1, 24);
+    const SocketHandle client = sockets.AddPeer(Text("vFMCDATA20"));
+    ASSERT_TRUE(StartService());
+    EXPECT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
+    EXPECT_EQ(sockets.Calls(Op::kAccept), 2);
+    EXPECT_EQ(CurrentListenerReport().state, ListenerState::kListening);
+}
+
 struct LastingFailureCase {
     const char* name;
     Op failing;
@@ -142,8 +152,8 @@ struct LastingFailureCase {
 class ListenerLastingFailureTest : public ListenerTest,
                                    public ::testing::WithParamInterface<LastingFailureCase> {};
 
-// A wait for a connection that keeps failing at once is retried after a pause, not in a
-// loop.
+// A wait for a connection, or an accept, that keeps failing at once is retried after a
+// pause, not in a loop.
 TEST_P(ListenerLastingFailureTest, IsRetriedAfterAPauseNotInALoop) {
     sockets.FailCallsFrom(GetParam().failing, 1, 24);
     sockets.AddPeer(Text("vFMCDATA20"));  // the waits see a connection to accept
@@ -156,7 +166,8 @@ TEST_P(ListenerLastingFailureTest, IsRetriedAfterAPauseNotInALoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ListenerLastingFailureTest,
-                         ::testing::Values(LastingFailureCase{"Wait", Op::kWait}),
+                         ::testing::Values(LastingFailureCase{"Wait", Op::kWait},
+                                           LastingFailureCase{"Accept", Op::kAccept}),
                          CaseName());
 
 }  // namespace
