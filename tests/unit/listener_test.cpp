@@ -160,8 +160,9 @@ TEST_P(ListenerLastingFailureTest, IsRetriedAfterAPauseNotInALoop) {
     ASSERT_TRUE(StartService());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     StopSocketServe(sockets);
-    // About one try every 50 ms; a listener that spins makes hundreds of thousands.
-    EXPECT_GE(sockets.Calls(GetParam().failing), 1);
+    // About one try every 50 ms, for as long as the service runs; a listener that spins
+    // makes hundreds of thousands, one that gives up a single one.
+    EXPECT_GE(sockets.Calls(GetParam().failing), 2);
     EXPECT_LE(sockets.Calls(GetParam().failing), 50);
 }
 
