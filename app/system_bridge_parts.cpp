@@ -1,8 +1,8 @@
 #include "app/bridge_parts.h"
 #include "autopilot/mcp_state.h"
 #include "autopilot/write_back.h"
-#include "net/client_count.h"
 #include "net/listener.h"
+#include "net/service_state.h"
 #include "simdata/poll_cycle.h"
 #include "simdata/sim_data.h"
 

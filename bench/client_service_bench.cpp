@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "net/client_count.h"
 #include "net/listener.h"
+#include "net/service_state.h"
 #include "simdata/sim_data.h"
 #include "tools/vesk-client/vesk_connection.h"
 

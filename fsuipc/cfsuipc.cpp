@@ -6,10 +6,9 @@
 #include "wire/request_area.h"
 #include "wire/sim_offsets.h"
 #include "wire/little_endian.h"
+#include "fsuipc/session_globals.h"
 
 using namespace request_area;
-
-std::uint32_t g_areaNameCounter = 0;
 
 CFSUIPC::CFSUIPC(IpcTransport& transport) : m_transport(transport) {}
 

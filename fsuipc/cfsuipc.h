@@ -11,10 +11,6 @@
 #include "fsuipc/ipc_error.h"
 #include "platform/ipc_transport.h"
 
-// Raised by every Open before it names a request area, so no two areas of one process
-// share a name. Used by the window thread alone.
-extern std::uint32_t g_areaNameCounter;
-
 class CFSUIPC {
 public:
     // The version this client reports to FSUIPC (its low 16 bits).

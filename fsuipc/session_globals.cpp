@@ -4,6 +4,7 @@
 
 CFSUIPC* g_fsuipc = nullptr;
 bool g_fsuipcOpen = false;
+std::uint32_t g_areaNameCounter = 0;
 
 bool EnsureFsuipcOpen() {
     if (g_fsuipc == nullptr) return false;

@@ -1,7 +1,9 @@
-// The program's one FSUIPC session and its callers' flag. Both belong to the window's
-// thread: created and deleted by the status window, used by the poll and the
-// autopilot write-back on the tick.
+// The program's one FSUIPC session, its callers' flag and the request areas' name
+// counter. All belong to the window's thread: the session is created and deleted by the
+// status window, used by the poll and the autopilot write-back on the tick.
 #pragma once
+
+#include <cstdint>
 
 class CFSUIPC;
 
@@ -12,6 +14,10 @@ extern CFSUIPC* g_fsuipc;
 // it is false, set it after a successful Open, and clear it (and Close) after a failed
 // Process.
 extern bool g_fsuipcOpen;
+
+// Raised by every CFSUIPC::Open before it names a request area, so no two areas of one
+// process share a name.
+extern std::uint32_t g_areaNameCounter;
 
 // Opens g_fsuipc when it is not open, and sets g_fsuipcOpen. False when there is no
 // session object or it cannot be opened (then nothing else changes).

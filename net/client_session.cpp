@@ -9,9 +9,8 @@
 
 #include "autopilot/intake.h"
 #include "log/log_message.h"
-#include "net/client_count.h"
-#include "net/listener.h"
 #include "net/send_all.h"
+#include "net/service_state.h"
 #include "net/stored_blobs.h"
 #include "wire/little_endian.h"
 #include "simdata/sim_data.h"

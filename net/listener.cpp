@@ -7,7 +7,6 @@
 #include "net/ipv4_address.h"
 #include "simdata/sim_data.h"
 
-std::atomic<bool> g_serverRunning{false};
 std::thread g_listenerThread;
 
 namespace {
@@ -35,8 +34,11 @@ struct SharedListenerState {
     ListenerReport report;
 };
 
+// The one listener's shared state. File-local: only the listener, StartSocketServe,
+// StopSocketServe and CurrentListenerReport touch it, each under g_listenerState.lock.
 SharedListenerState g_listenerState;
-// The listening socket, owned by the listener; kNoSocket while there is none.
+// The listening socket, owned by the listener; kNoSocket while there is none. Guarded by
+// g_listenerState.lock.
 SocketHandle g_listenSocket = kNoSocket;
 
 // Takes `listener` as the listening socket, unless the stop came first.

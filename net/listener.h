@@ -4,15 +4,12 @@
 // Threads: StartSocketServe and StopSocketServe on the window's thread.
 #pragma once
 
-#include <atomic>
 #include <thread>
 
+#include "net/service_state.h"
 #include "net/session_threads.h"
 #include "wire/vesk_port.h"
 #include "platform/socket_api.h"
-
-// True while the client service is to run; sessions look at it before each command.
-extern std::atomic<bool> g_serverRunning;
 
 // The SocketServe thread; not joinable while there is none.
 extern std::thread g_listenerThread;

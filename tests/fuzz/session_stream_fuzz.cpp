@@ -4,27 +4,25 @@
 #include <cstdint>
 #include <vector>
 
-#include "autopilot/mcp_state.h"
-#include "net/client_count.h"
 #include "net/client_session.h"
-#include "net/listener.h"
+#include "net/service_state.h"
 #include "platform/fake/scripted_socket_api.h"
-#include "simdata/sim_data.h"
+#include "tests/support/bridge_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool prepared = [] {
-        ResetSimData();
-        InitMcpRecords();
+        ResetBridgeState();
         return true;
     }();
     (void)prepared;
     if (size < 2) return 0;
     // The first two bytes choose how the stream is cut into pieces.
     std::vector<std::size_t> pieces{static_cast<std::size_t>(data[0]) + 1, static_cast<std::size_t>(data[1] % 7) + 1};
-    ScriptedSocketApi sockets({data + 2, size - 2}, pieces);
+    ScriptedSocketApi sockets;
+    const SocketHandle peer = sockets.AddPeer({data + 2, size - 2}, pieces);
     g_serverRunning = true;
-    SessionConnection connection(sockets, 1);
+    SessionConnection connection(sockets, peer);
     ServeClient(sockets, connection);
-    if (g_clientCount.load() != 0) __builtin_trap();
+    if (g_clientCount.load() != 0 || !sockets.Closed(peer)) __builtin_trap();
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "fsuipc/cfsuipc.h"
 #include "wire/request_area.h"
+#include "fsuipc/session_globals.h"
 #include "platform/ipc_transport.h"
 #include "wire/little_endian.h"
 #include "tests/support/programs.h"

@@ -1,6 +1,7 @@
 // A fixture for tests of the client service in this process over real loopback
-// connections to port 5193: the socket layer started, the service started and known to
-// listen before any client connects, stopped after each test with no session left.
+// connections to port 5193: the bridge's state reset, the socket layer started, the
+// service started and known to listen before any client connects, stopped after each
+// test with no session left.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +10,9 @@
 #include <memory>
 #include <thread>
 
-#include "net/client_count.h"
 #include "net/listener.h"
+#include "net/service_state.h"
+#include "tests/support/bridge_state.h"
 #include "tools/vesk-client/vesk_connection.h"
 
 class LoopbackServiceTest : public ::testing::Test {
@@ -19,6 +21,7 @@ public:
 
 protected:
     void SetUp() override {
+        ResetBridgeState();
         int error = 0;
         ASSERT_TRUE(sockets->Startup(&error));
     }
@@ -27,6 +30,7 @@ protected:
         StopSocketServe(*sockets);
         EXPECT_EQ(g_clientCount.load(), 0);
         sockets->Cleanup();
+        ResetBridgeState();
     }
 
     // Starts the service and waits until its listener says that it listens. Fails the

@@ -15,6 +15,7 @@
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
 #include "simdata/raw_values.h"
+#include "tests/support/bridge_state.h"
 #include "tests/support/case_name.h"
 #include "testing/sim_partner.h"
 #include "tools/vesk-client/autopilot_fields.h"
@@ -169,10 +170,7 @@ TEST(McpCheckValueTest, CannotTellAByteFromItsNegation) {
     EXPECT_NE(at(50, 0x01), at(51, 0x01));  // the place matters
 }
 
-class McpIntakeTest : public ::testing::Test {
-protected:
-    McpIntakeTest() { InitMcpRecords(); }
-};
+class McpIntakeTest : public BridgeStateGuard, public ::testing::Test {};
 
 TEST_F(McpIntakeTest, WrongCheckValueDropsTheRecordSilently) {
     McpRecord record = IdleMcpRecord();
@@ -248,7 +246,7 @@ TEST(RoundingTest, SingleConversionRoundsLikeIeeeBeyondTheFloatRange) {
 }
 
 // The write-back against the substitute's core, whose write log shows every request.
-class WriteBackTest : public ::testing::Test {
+class WriteBackTest : public BridgeStateGuard, public ::testing::Test {
 protected:
     struct Written {
         std::uint32_t offset;
@@ -261,18 +259,15 @@ protected:
     };
 
     WriteBackTest() {
-        InitMcpRecords();
         fake.AddWindow("UIPCMAIN");
         fake.SetPartner(SimCorePartner(core));
         g_fsuipc = &session;
-        g_fsuipcOpen = false;
         EXPECT_TRUE(session.Open());
         g_fsuipcOpen = true;
         core.SetWriteObserver([this](std::uint32_t offset, std::span<const std::uint8_t> data) {
             writes.push_back({offset, {data.begin(), data.end()}});
         });
     }
-    ~WriteBackTest() override { g_fsuipc = nullptr; }
 
     static Written W32(std::uint32_t offset, std::int32_t value) {
         std::vector<std::uint8_t> bytes(4);

@@ -11,6 +11,8 @@
 #include "platform/fake/fake_ipc_transport.h"
 #include "wire/little_endian.h"
 #include "testing/sim_partner.h"
+#include "fsuipc/session_globals.h"
+#include "tests/support/bridge_state.h"
 
 using Op = FakeIpcTransport::Op;
 
@@ -22,10 +24,9 @@ std::array<std::uint8_t, 4> Word(std::uint32_t value) {
     return bytes;
 }
 
-class CfsuipcTest : public ::testing::Test {
+class CfsuipcTest : public BridgeStateGuard, public ::testing::Test {
 protected:
     CfsuipcTest() {
-        g_areaNameCounter = 0;
         fake.AddWindow("UIPCMAIN");
         fake.SetPartner(SimCorePartner(core));
         core.SetWriteObserver([this](std::uint32_t offset, std::span<const std::uint8_t> data) {

@@ -1,44 +1,73 @@
-// A client session through the scripted socket seam, and the listener over a socket seam
-// whose waits fail: what goes out in which sends, and that nothing spins.
+// A client session over scripted peers of the socket fake: what goes out in which sends,
+// what is stored, and that a session ends cleanly whatever its client sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "autopilot/check_value.h"
+#include "autopilot/mcp_state.h"
 #include "net/client_session.h"
-#include "net/listener.h"
+#include "net/service_state.h"
 #include "net/stored_blobs.h"
-#include "platform/fake/fake_socket_api.h"
 #include "platform/fake/scripted_socket_api.h"
+#include "simdata/sim_data.h"
+#include "tests/support/bridge_state.h"
 #include "tests/support/bytes.h"
 #include "tests/support/case_name.h"
+#include "tests/support/eventually.h"
+#include "tools/vesk-client/autopilot_fields.h"
 
 namespace {
 
-// Runs one session over `incoming`, delivered in pieces of at most `piece` bytes.
-std::vector<Bytes> SendsOfASession(const Bytes& incoming, std::size_t piece) {
-    ScriptedSocketApi sockets(incoming, {piece});
-    SessionConnection connection(sockets, 1);
-    g_serverRunning = true;
-    ServeClient(sockets, connection);
-    g_serverRunning = false;
-    return sockets.Sends();
-}
+using Tag = std::array<std::uint8_t, 4>;
+using PeerEnd = ScriptedSocketApi::PeerEnd;
+
+const Bytes kNoFmcDataStart(8, 0xFF);  // the answer to "vFMCDATA20" while no blob is stored
+
+class ClientSessionTest : public BridgeStateGuard, public ::testing::Test {
+protected:
+    // Serves one client whose bytes `incoming` arrive in pieces whose sizes cycle through
+    // `pieces`, after which the client closes. What the session sent, a send an entry.
+    std::vector<Bytes> SendsOfASession(const Bytes& incoming,
+                                       std::vector<std::size_t> pieces = {4096}) {
+        lastPeer = sockets.AddPeer(incoming, std::move(pieces));
+        SessionConnection connection(sockets, lastPeer);
+        g_serverRunning = true;
+        ServeClient(sockets, connection);
+        g_serverRunning = false;
+        return sockets.Sends(lastPeer);
+    }
+
+    static void Publish(std::uint8_t marker) {
+        SimDataRecord record = g_simData;
+        record.latitudeDeg.Set(marker);
+        PublishSimData(record);
+    }
+
+    static double LatitudeIn(const Bytes& sent) {
+        SimDataRecord record{};
+        EXPECT_EQ(sent.size(), sizeof record);
+        std::memcpy(&record, sent.data(), std::min(sent.size(), sizeof record));
+        return record.latitudeDeg.Get();
+    }
+
+    ScriptedSocketApi sockets;
+    SocketHandle lastPeer = kNoSocket;
+};
 
 struct FmcAnswerCase {
     const char* name;
     std::size_t blobBytes;
 };
 
-class FmcAnswerTest : public ::testing::TestWithParam<FmcAnswerCase> {
-protected:
-    void SetUp() override {
-        std::lock_guard<std::mutex> hold(g_exchangeLock);
-        g_fmcData.clear();
-        g_fmcDataTag = {};
-    }
-};
+class FmcAnswerTest : public ClientSessionTest,
+                      public ::testing::WithParamInterface<FmcAnswerCase> {};
 
 // Length, blob and tag leave in one send: apart, the small pieces would wait for the
 // client's delayed acknowledgement.
@@ -52,7 +81,7 @@ TEST_P(FmcAnswerTest, LengthBlobAndTagGoOutInOneSend) {
             Join({Text("sFMCDATA20"), Le32(static_cast<std::uint32_t>(blob.size())), blob, tag});
     incoming = Join({incoming, Text("rFMCDATA20")});
 
-    const std::vector<Bytes> sends = SendsOfASession(incoming, 4096);
+    const std::vector<Bytes> sends = SendsOfASession(incoming);
     ASSERT_EQ(sends.size(), 1u);
     const Bytes expectedTag = blob.empty() ? Bytes{0, 0, 0, 0} : tag;
     EXPECT_EQ(sends[0], Join({Le32(static_cast<std::uint32_t>(blob.size())), blob, expectedTag}));
@@ -64,15 +93,171 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FmcAnswerTest,
                                            FmcAnswerCase{"LargerThanAPieceOfReceiving", 70000}),
                          CaseName());
 
-TEST(ListenerTest, AWaitThatFailsAtOnceIsRetriedAfterAPauseNotInALoop) {
-    FakeSocketApi sockets;
-    sockets.LetListen();
-    ASSERT_TRUE(StartSocketServe(sockets));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    StopSocketServe(sockets);
-    // About one try every 50 ms; a listener that spins makes hundreds of thousands.
-    EXPECT_GE(sockets.Waits(), 1);
-    EXPECT_LE(sockets.Waits(), 50);
+// A session waits for its client's next command as long as the client stays; it runs on a
+// thread of its own, and the client closes when the object goes.
+class RunningSession {
+public:
+    RunningSession(ScriptedSocketApi& sockets, SocketHandle peer)
+        : m_sockets(sockets), m_peer(peer), m_thread([this] {
+              SessionConnection connection(m_sockets, m_peer);
+              ServeClient(m_sockets, connection);
+          }) {}
+    ~RunningSession() {
+        m_sockets.ClosePeer(m_peer);
+        m_thread.join();
+    }
+
+private:
+    ScriptedSocketApi& m_sockets;
+    const SocketHandle m_peer;
+    std::thread m_thread;
+};
+
+TEST_F(ClientSessionTest, SecondRequestWaitsForANewerRecord) {
+    Publish(1);
+    g_serverRunning = true;
+    const SocketHandle peer = sockets.AddPeer(Text("rSIMDATA30"), {}, PeerEnd::kStaysOpen);
+    RunningSession session(sockets, peer);
+    ASSERT_TRUE(Eventually([&] { return sockets.Sends(peer).size() == 1; }));
+    EXPECT_EQ(LatitudeIn(sockets.Sends(peer)[0]), 1.0);
+
+    // Asked again before anything newer exists: the answer waits for the next record.
+    sockets.Deliver(peer, Text("rSIMDATA30"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Publish(2);
+    ASSERT_TRUE(Eventually([&] { return sockets.Sends(peer).size() == 2; }));
+    EXPECT_EQ(LatitudeIn(sockets.Sends(peer)[1]), 2.0);
+
+    // Nothing newer comes: after its waits the session serves the same record again.
+    sockets.Deliver(peer, Text("rSIMDATA30"));
+    ASSERT_TRUE(Eventually([&] { return sockets.Sends(peer).size() == 3; }));
+    EXPECT_EQ(LatitudeIn(sockets.Sends(peer)[2]), 2.0);
+}
+
+TEST_F(ClientSessionTest, FlightPlanIsStoredWithItsTag) {
+    const Bytes plan = Text("KJFK DCT EGLL");
+    const std::vector<Bytes> sends = SendsOfASession(
+        Join({Text("sFPLDATA10"), Le32(static_cast<std::uint32_t>(plan.size())), plan,
+              {5, 0, 0, 0}, Text("vFMCDATA20")}));
+    EXPECT_EQ(sends, std::vector<Bytes>{kNoFmcDataStart});  // the store is not answered
+    std::lock_guard<std::mutex> hold(g_exchangeLock);
+    EXPECT_EQ(g_flightPlan, plan);
+    EXPECT_EQ(g_flightPlanTag, (Tag{5, 0, 0, 0}));
+}
+
+TEST_F(ClientSessionTest, ZeroLengthEmptiesTheBlobKeepsTheTagAndEndsTheSession) {
+    const std::vector<Bytes> writes =
+        SendsOfASession(Join({Text("sFMCDATA20"), Le32(3), Text("ABC"), {1, 2, 3, 4},
+                              Text("sFMCDATA20"), Le32(0), Text("vFMCDATA20")}));
+    EXPECT_TRUE(writes.empty());  // ended before the last command
+    EXPECT_TRUE(sockets.Closed(lastPeer));
+    const std::vector<Bytes> reads = SendsOfASession(Text("rFMCDATA20"));
+    EXPECT_EQ(reads, std::vector<Bytes>{Join({Le32(0), {1, 2, 3, 4}})});
+}
+
+struct BreakCase {
+    const char* name;
+    Bytes sent;  // then the client closes
+};
+
+class ClientSessionBreakTest : public ClientSessionTest,
+                               public ::testing::WithParamInterface<BreakCase> {};
+
+// A connection that breaks inside any field ends its session with nothing half-stored:
+// the blobs stay empty, the tags as they were, and the count goes back down.
+TEST_P(ClientSessionBreakTest, EndsWithoutAPartialStore) {
+    {
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        g_fmcData = Text("OLD");
+        g_fmcDataTag = {7, 7, 7, 7};
+        g_flightPlan = Text("OLD");
+        g_flightPlanTag = {7, 7, 7, 7};
+    }
+    SendsOfASession(GetParam().sent, {3});
+    EXPECT_EQ(g_clientCount.load(), 0);
+    EXPECT_TRUE(sockets.Closed(lastPeer));
+
+    std::lock_guard<std::mutex> hold(g_exchangeLock);
+    const auto starts = [](const Bytes& sent, std::string_view command) {
+        return sent.size() >= command.size() &&
+               std::equal(command.begin(), command.end(), sent.begin());
+    };
+    const bool storesFmc = starts(GetParam().sent, "sFMCDATA20");
+    const bool storesPlan = starts(GetParam().sent, "sFPLDATA10");
+    EXPECT_EQ(g_fmcData, storesFmc ? Bytes{} : Text("OLD"));
+    EXPECT_EQ(g_flightPlan, storesPlan ? Bytes{} : Text("OLD"));
+    EXPECT_EQ(g_fmcDataTag, (Tag{7, 7, 7, 7}));
+    EXPECT_EQ(g_flightPlanTag, (Tag{7, 7, 7, 7}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ClientSessionBreakTest,
+    ::testing::Values(
+        BreakCase{"InsideACommand", Text("rSIMD")},
+        BreakCase{"FmcInsideLength", Join({Text("sFMCDATA20"), {3, 0}})},
+        BreakCase{"FmcInsideBlob", Join({Text("sFMCDATA20"), Le32(10), Text("ABCDE")})},
+        BreakCase{"FmcInsideTag", Join({Text("sFMCDATA20"), Le32(3), Text("ABC"), {1, 2}})},
+        BreakCase{"FmcHugeLength", Join({Text("sFMCDATA20"), Le32(0xFFFFFFFF), Text("ABC")})},
+        BreakCase{"FmcJustTooLong", Join({Text("sFMCDATA20"), Le32(kMaxBlobBytes + 1)})},
+        BreakCase{"PlanInsideBlob", Join({Text("sFPLDATA10"), Le32(10), Text("ABCDE")})},
+        BreakCase{"PlanInsideTag", Join({Text("sFPLDATA10"), Le32(3), Text("ABC"), {1}})},
+        BreakCase{"McpBeforeTheRecord", Text("sMCPDATA20")},
+        BreakCase{"McpInsideTheRecord", Join({Text("sMCPDATA20"), Bytes(50, 1)})},
+        BreakCase{"McpInsideTheCheckValue", Join({Text("sMCPDATA20"), Bytes(144, 1), {1, 2}})}),
+    CaseName());
+
+struct PiecesCase {
+    const char* name;
+    std::vector<std::size_t> pieces;
+};
+
+class ClientSessionPiecesTest : public ClientSessionTest,
+                                public ::testing::WithParamInterface<PiecesCase> {};
+
+TEST_P(ClientSessionPiecesTest, CommandsAreReadWholeHoweverTheyArrive) {
+    // An autopilot record with its check value is taken as a whole; the next command follows.
+    const Bytes incoming =
+        Join({Text("vFMCDATA20vFMCDATA20sMCPDATA20"), Bytes(144, 0), Le32(0), Text("vFMCDATA20")});
+    EXPECT_EQ(SendsOfASession(incoming, GetParam().pieces), std::vector<Bytes>(3, kNoFmcDataStart));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ClientSessionPiecesTest,
+                         ::testing::Values(PiecesCase{"AllAtOnce", {}},
+                                           PiecesCase{"OneByteAtATime", {1}},
+                                           PiecesCase{"SplitInsideFields", {6, 14, 1, 7}}),
+                         CaseName());
+
+TEST_F(ClientSessionTest, AutopilotRecordsAreCheckedThenMerged) {
+    McpRecord record = IdleMcpRecord();
+    ASSERT_TRUE(SetMcpField("apMaster=1", &record));
+    const std::uint32_t check = McpCheckValue(McpBytes(record));
+    const auto sendRecord = [&](std::uint32_t checkValue) {
+        const auto bytes = McpBytes(record);
+        return SendsOfASession(Join({Text("sMCPDATA20"), Bytes(bytes.begin(), bytes.end()),
+                                     Le32(checkValue), Text("vFMCDATA20")}));
+    };
+    // Dropped silently; the session goes on.
+    EXPECT_EQ(sendRecord(check ^ 0x80000000u), std::vector<Bytes>{kNoFmcDataStart});
+    {
+        std::lock_guard<std::mutex> hold(g_mcpLock);
+        EXPECT_EQ(g_mcpFlags.Get(), 0u);
+        EXPECT_EQ(g_mcpWrite.apMaster, 0);
+    }
+    EXPECT_EQ(sendRecord(check), std::vector<Bytes>{kNoFmcDataStart});
+    std::lock_guard<std::mutex> hold(g_mcpLock);
+    EXPECT_EQ(g_mcpFlags.Get(), 1u);
+    EXPECT_EQ(g_mcpWrite.apMaster, 1);
+}
+
+TEST_F(ClientSessionTest, UnknownAndMiscasedCommandsAreIgnored) {
+    Bytes incoming;
+    for (const char* command :
+         {"RSIMDATA30", "rSIMDATA31", "rsimdata30", "rFMCDATA21", "0123456789"}) {
+        incoming = Join({incoming, Text(command)});
+    }
+    // Nothing answers them, and the session is still there for the next command.
+    EXPECT_EQ(SendsOfASession(Join({incoming, Text("vFMCDATA20")})),
+              std::vector<Bytes>{kNoFmcDataStart});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "simdata/field_groups.h"
 #include "simdata/poll_cycle.h"
 #include "testing/sim_partner.h"
+#include "tests/support/bridge_state.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST(SimDataHeaderTest, UnlistedCodesKeepTheNameAndShorterNamesLeaveTheirResidue
 }
 
 TEST(SimDataCounterTest, WrapsFromTheLastValueToZero) {
+    const BridgeStateGuard fresh;
     EXPECT_EQ(NextSimDataSeq(0), 1);
     EXPECT_EQ(NextSimDataSeq(2147483645), 2147483646);
     EXPECT_EQ(NextSimDataSeq(2147483646), 0);
@@ -140,18 +142,13 @@ TEST(SimDataRecordTest, FieldTableDecodesByName) {
     EXPECT_EQ(bytes[96 + 6], 0xF8);
 }
 
-class PollSimulatorTest : public ::testing::Test {
+class PollSimulatorTest : public BridgeStateGuard, public ::testing::Test {
 protected:
     PollSimulatorTest() {
-        g_simData = SimDataRecord{};
-        ResetSimData();
-        g_simDataSeq = 0;
-        g_fsuipcOpen = false;
         g_fsuipc = &session;
         fake.AddWindow("UIPCMAIN");
         fake.SetPartner(SimCorePartner(core));
     }
-    ~PollSimulatorTest() override { g_fsuipc = nullptr; }
 
     SimCore core;
     FakeIpcTransport fake;
@@ -236,8 +233,8 @@ TEST_F(PollSimulatorTest, TheBatchIsOneExchangeOfEveryListedRead) {
 // A reader copying while the poll publishes gets the old record with the old counter
 // or the new with the new, never a mixture. Run under the thread sanitizer too.
 TEST(SimDataPublicationTest, ReadersNeverSeeATornRecordOrAForeignCounter) {
-    g_simData = SimDataRecord{};
-    g_simDataSeq = 0;
+    const BridgeStateGuard fresh;
+    g_simData = SimDataRecord{};  // every byte 0, as its counter 0 says
     constexpr int kPublications = 3000;
     std::atomic<bool> done{false};
     std::atomic<int> mismatches{0};
@@ -307,12 +304,8 @@ private:
     std::thread m_thread;  // last: it uses the members above
 };
 
-class SimDataWaitTest : public ::testing::Test {
+class SimDataWaitTest : public BridgeStateGuard, public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_simData = SimDataRecord{};
-        g_simDataSeq = 0;
-    }
     static void Publish(double marker) {
         SimDataRecord next{};
         next.latitudeDeg.Set(marker);

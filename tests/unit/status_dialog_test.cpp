@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "app/application.h"
 #include "app/status_text.h"
 #include "fsuipc/session_globals.h"
 #include "platform/fake/fake_ipc_transport.h"
-#include "platform/fake/fake_socket_api.h"
 #include "platform/fake/headless_status_window.h"
+#include "platform/fake/scripted_socket_api.h"
 #include "simdata/sim_data.h"
+#include "tests/support/bridge_state.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_bridge_parts.h"
 #include "testing/sim_partner.h"
@@ -31,13 +33,10 @@ bool ListenerLeftItsStart() {
     return true;
 }
 
-class StatusDialogTest : public ::testing::Test {
-protected:
-    StatusDialogTest() {
-        g_fsuipc = nullptr;
-        g_fsuipcOpen = false;
-    }
+using Op = ScriptedSocketApi::Op;
 
+class StatusDialogTest : public BridgeStateGuard, public ::testing::Test {
+protected:
     void Run(int ticks) {
         window.SetTicks(ticks);
         CFSUIPCtoVeskApp application;
@@ -46,7 +45,7 @@ protected:
 
     CallJournal journal;
     HeadlessStatusWindow window{&journal};
-    FakeSocketApi sockets{&journal};
+    ScriptedSocketApi sockets{&journal};
     FakeIpcTransport transport;
     FakeBridgeParts parts{&journal};
 };
@@ -116,7 +115,7 @@ TEST_F(StatusDialogTest, CountIsReadBeforeThePoll) {
 }
 
 TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
-    sockets.FailStartup(10091);
+    sockets.FailCall(Op::kStartup, 1, 10091);
     Run(5);
     EXPECT_FALSE(window.InitResult());
     EXPECT_EQ(window.TicksDelivered(), 0);  // no timer
@@ -135,7 +134,6 @@ TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
 // going, and the record is kept meanwhile.
 TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
     SimCore core;
-    sockets.LetListen();
     SystemBridgeParts realParts(sockets);
     std::vector<std::int32_t> counters;
     window.SetBeforeTick([&](int tick) {
@@ -154,7 +152,6 @@ TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
             transport.SetPartner(SimCorePartner(core));
         }
     });
-    g_simDataSeq = 0;
     window.SetTicks(7);
     CFSUIPCtoVeskApp application;
     application.InitInstance(window, sockets, transport, realParts);
@@ -168,7 +165,7 @@ TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
 
 struct ListenerCase {
     const char* name;
-    FakeSocketApi::ListenStep failing;
+    std::optional<Op> failing;  // every call of it; none for a listening bridge
     int errorCode;
     std::string line;  // the line after the link state; none for a listening bridge
 };
@@ -178,7 +175,7 @@ class StatusDialogListenerTest : public StatusDialogTest,
 
 // The real listener over sockets that fail at one step of opening the port.
 TEST_P(StatusDialogListenerTest, TextSaysWhyClientsCannotConnect) {
-    sockets.LetListen(GetParam().failing, GetParam().errorCode);
+    if (GetParam().failing) sockets.FailCallsFrom(*GetParam().failing, 1, GetParam().errorCode);
     SystemBridgeParts realParts(sockets);
     window.SetBeforeTick([&](int tick) {
         if (tick == 0) {
@@ -195,14 +192,14 @@ TEST_P(StatusDialogListenerTest, TextSaysWhyClientsCannotConnect) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, StatusDialogListenerTest,
     ::testing::Values(
-        ListenerCase{"Listening", FakeSocketApi::ListenStep::kNone, 0, ""},
-        ListenerCase{"NoSocket", FakeSocketApi::ListenStep::kOpen, 24,
+        ListenerCase{"Listening", std::nullopt, 0, ""},
+        ListenerCase{"NoSocket", Op::kOpen, 24,
                      "Clients cannot connect: TCP port 5193 cannot be opened (fake error 24)."},
-        ListenerCase{"PortInUse", FakeSocketApi::ListenStep::kBind, FakeSocketApi::kAddressInUse,
+        ListenerCase{"PortInUse", Op::kBind, ScriptedSocketApi::kAddressInUse,
                      "Clients cannot connect: TCP port 5193 is in use by another program."},
-        ListenerCase{"BindRefused", FakeSocketApi::ListenStep::kBind, 13,
+        ListenerCase{"BindRefused", Op::kBind, 13,
                      "Clients cannot connect: TCP port 5193 cannot be opened (fake error 13)."},
-        ListenerCase{"ListenFails", FakeSocketApi::ListenStep::kListen, 22,
+        ListenerCase{"ListenFails", Op::kListen, 22,
                      "Clients cannot connect: TCP port 5193 cannot be opened (fake error 22)."}),
     CaseName());
 
@@ -216,14 +213,14 @@ TEST_F(StatusDialogTest, ListenerThreadThatCannotStartIsShown) {
 
 // The port held at first, then given up: the listener tries again and the line goes.
 TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
-    sockets.LetListen(FakeSocketApi::ListenStep::kBind, FakeSocketApi::kAddressInUse);
+    sockets.FailCallsFrom(Op::kBind, 1, ScriptedSocketApi::kAddressInUse);
     SystemBridgeParts realParts(sockets);
     window.SetBeforeTick([&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
         }
         if (tick == 1) {
-            sockets.LetListen();
+            sockets.StopFailing(Op::kBind);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (CurrentListenerReport().state != ListenerState::kListening &&
                    std::chrono::steady_clock::now() < deadline) {

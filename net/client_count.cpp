@@ -1,3 +1,0 @@
-#include "net/client_count.h"
-
-std::atomic<int> g_clientCount{0};

@@ -1,0 +1,174 @@
+// The listener over the socket fake: its start and stop, the sessions it starts for the
+// peers it accepts, the client count, and what it does when the socket layer or a thread
+// start fails.
+#include "net/listener.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "net/service_state.h"
+#include "platform/fake/scripted_socket_api.h"
+#include "simdata/sim_data.h"
+#include "tests/support/bridge_state.h"
+#include "tests/support/bytes.h"
+#include "tests/support/case_name.h"
+#include "tests/support/eventually.h"
+
+namespace {
+
+using Op = ScriptedSocketApi::Op;
+using PeerEnd = ScriptedSocketApi::PeerEnd;
+
+const Bytes kNoFmcDataStart(8, 0xFF);  // the answer to "vFMCDATA20" while no blob is stored
+
+class ListenerTest : public BridgeStateGuard, public ::testing::Test {
+protected:
+    void TearDown() override {
+        StopSocketServe(sockets);
+        EXPECT_EQ(g_clientCount.load(), 0);
+    }
+
+    // Starts the service and waits until its listener has tried to listen.
+    ::testing::AssertionResult StartService(ThreadStarter startSession = StartSystemThread) {
+        if (!StartSocketServe(sockets, std::move(startSession))) {
+            return ::testing::AssertionFailure() << "the client service did not start";
+        }
+        if (!Eventually([] { return CurrentListenerReport().state != ListenerState::kStarting; })) {
+            return ::testing::AssertionFailure() << "the listener never tried to listen";
+        }
+        const ListenerState state = CurrentListenerReport().state;
+        if (state == ListenerState::kListening) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the listener does not listen (state " << static_cast<int>(state) << ")";
+    }
+
+    // A client that stays connected until the test closes it, sending `incoming`.
+    SocketHandle IdleClient(const Bytes& incoming = {}) {
+        return sockets.AddPeer(incoming, {}, PeerEnd::kStaysOpen);
+    }
+
+    ScriptedSocketApi sockets;
+};
+
+TEST_F(ListenerTest, CountFollowsTheConnectedClients) {
+    ASSERT_TRUE(StartService());
+    const SocketHandle first = IdleClient();
+    const SocketHandle second = IdleClient();
+    const SocketHandle third = IdleClient();
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 3; }));
+    sockets.ClosePeer(second);
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 2; }));
+    sockets.ClosePeer(first);
+    sockets.ClosePeer(third);
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
+}
+
+TEST_F(ListenerTest, StopReleasesIdleClients) {
+    ASSERT_TRUE(StartService());
+    std::vector<SocketHandle> idle;
+    for (int i = 0; i < 8; ++i) idle.push_back(IdleClient());
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 8; }));
+
+    StopSocketServe(sockets);
+    EXPECT_EQ(g_clientCount.load(), 0);
+    for (const SocketHandle client : idle) EXPECT_TRUE(sockets.Closed(client));
+    EXPECT_FALSE(g_serverRunning.load());
+    const SocketHandle late = IdleClient();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(sockets.Accepted(late));
+}
+
+TEST_F(ListenerTest, StopEndsASessionWaitingForANewerRecord) {
+    SimDataRecord record = g_simData;
+    record.latitudeDeg.Set(1);
+    PublishSimData(record);
+    ASSERT_TRUE(StartService());
+    const SocketHandle client = IdleClient(Text("rSIMDATA30"));
+    ASSERT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
+    sockets.Deliver(client, Text("rSIMDATA30"));  // nothing newer comes: its session waits
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+    StopSocketServe(sockets);
+    EXPECT_EQ(g_clientCount.load(), 0);
+    EXPECT_TRUE(sockets.Closed(client));
+}
+
+TEST_F(ListenerTest, SecondStartIsRefusedAndStopIsIdempotent) {
+    ASSERT_TRUE(StartService());
+    EXPECT_FALSE(StartSocketServe(sockets));
+    const SocketHandle client = sockets.AddPeer(Text("vFMCDATA20"));
+    EXPECT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
+    StopSocketServe(sockets);
+    StopSocketServe(sockets);  // not running: nothing to do
+    EXPECT_FALSE(g_listenerThread.joinable());
+}
+
+TEST_F(ListenerTest, ClientsThatComeAndGoAreServedOneAfterAnother) {
+    ASSERT_TRUE(StartService());
+    for (int i = 0; i < 200; ++i) {
+        const SocketHandle client = sockets.AddPeer(Text("vFMCDATA20"));
+        ASSERT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; })) << i;
+        EXPECT_EQ(sockets.Sends(client)[0], kNoFmcDataStart);
+    }
+    EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
+}
+
+TEST_F(ListenerTest, SessionThreadThatCannotStartClosesItsConnectionAndEndsAccepting) {
+    int attempts = 0;
+    ASSERT_TRUE(StartService([&](std::function<void()>, std::thread*) {
+        ++attempts;
+        return false;
+    }));
+    const SocketHandle first = IdleClient(Text("vFMCDATA20"));
+    EXPECT_TRUE(Eventually([&] { return sockets.Closed(first); }));
+    const SocketHandle second = IdleClient(Text("vFMCDATA20"));
+    EXPECT_TRUE(Eventually(
+        [] { return CurrentListenerReport().state == ListenerState::kNoSessionThread; }));
+    StopSocketServe(sockets);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(sockets.Sends(first).empty());
+    EXPECT_TRUE(sockets.Sends(second).empty());
+    EXPECT_EQ(g_clientCount.load(), 0);
+}
+
+// A failed accept is logged and tried again: the next connection is served.
+TEST_F(ListenerTest, AfterAFailedAcceptTheNextConnectionIsServed) {
+    sockets.FailCall(Op::kAccept, 1, 24);
+    const SocketHandle client = sockets.AddPeer(Text("vFMCDATA20"));
+    ASSERT_TRUE(StartService());
+    EXPECT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
+    EXPECT_EQ(sockets.Calls(Op::kAccept), 2);
+    EXPECT_EQ(CurrentListenerReport().state, ListenerState::kListening);
+}
+
+struct LastingFailureCase {
+    const char* name;
+    Op failing;
+};
+
+class ListenerLastingFailureTest : public ListenerTest,
+                                   public ::testing::WithParamInterface<LastingFailureCase> {};
+
+// A wait for a connection, or an accept, that keeps failing at once is retried after a
+// pause, not in a loop.
+TEST_P(ListenerLastingFailureTest, IsRetriedAfterAPauseNotInALoop) {
+    sockets.FailCallsFrom(GetParam().failing, 1, 24);
+    sockets.AddPeer(Text("vFMCDATA20"));  // the waits see a connection to accept
+    ASSERT_TRUE(StartService());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    StopSocketServe(sockets);
+    // About one try every 50 ms, for as long as the service runs; a listener that spins
+    // makes hundreds of thousands, one that gives up a single one.
+    EXPECT_GE(sockets.Calls(GetParam().failing), 2);
+    EXPECT_LE(sockets.Calls(GetParam().failing), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ListenerLastingFailureTest,
+                         ::testing::Values(LastingFailureCase{"Wait", Op::kWait},
+                                           LastingFailureCase{"Accept", Op::kAccept}),
+                         CaseName());
+
+}  // namespace
