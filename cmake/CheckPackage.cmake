@@ -3,7 +3,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${PACKAGE} OUTPUT_VARIABLE li
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot read ${PACKAGE}")
 endif()
-foreach(expected FSUIPCtoVesk.exe fsuipc-tool.exe vesk-client.exe fsuipc-sim.exe user-guide.txt protocol.txt)
+foreach(expected FSUIPCtoVesk.exe fsuipc-tool.exe vesk-client.exe fsuipc-sim.exe user-guide.txt protocol.txt capture.txt)
   string(FIND "${listing}" "${expected}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "${PACKAGE} lacks ${expected}:\n${listing}")
