@@ -104,7 +104,7 @@ class CFSUIPC;
     E(engineOilQuantity, 4, sim_offset::kEngineOilQuantity)                  \
     E(engineValue37F0, 8, sim_offset::kEngineValue37F0)                      \
     E(engineStarter, 2, sim_offset::kEngineStarter)                          \
-    /* radios and navaids (the status word at 0x3300 is read above) */       \
+    /* radios and navaids (the radio status word is read above) */            \
     R(glideslopeNeedle, sim_offset::kGlideslopeNeedle, 1)                    \
     R(localizerNeedle1, sim_offset::kLocalizerNeedle1, 1)                    \
     R(localizerNeedle2, sim_offset::kLocalizerNeedle2, 1)                    \

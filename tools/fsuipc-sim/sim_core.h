@@ -28,7 +28,7 @@ public:
     std::int64_t CarryOut(std::span<std::uint8_t> area);
 
     // What a client's write does: bytes beyond the offset space are dropped, and the
-    // high half of the word at 0x3308 keeps its value, as FSUIPC's own does.
+    // high half of the simulator's version word keeps its value, as FSUIPC's own does.
     void WriteAsClient(std::uint32_t offset, std::span<const std::uint8_t> data);
 
     // Sets bytes directly, the protected half word included (for offset images and the
