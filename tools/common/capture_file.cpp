@@ -138,6 +138,10 @@ bool Reader::Open(std::istream& in, std::string* error) {
         m_reads.push_back(read);
     }
     m_frame.assign(frameBytes, 0);
+    // The largest body a frame may have, held once: growing with each larger body would
+    // let the vector's doubling take up to twice that.
+    m_body.clear();
+    m_body.reserve(3 * frameBytes);
     m_microseconds = 0;
     m_stopped = false;
     m_error.clear();

@@ -1,5 +1,16 @@
 #include "tools/fsuipc-sim/capture_replay.h"
 
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// A pass in which every event happens at once would otherwise start again at once, for
+// ever: it lasts at least one of the capture's poll periods.
+constexpr auto kShortestPass = std::chrono::milliseconds(50);
+
+}  // namespace
+
 bool CaptureReplay::Open(const std::string& path, bool loop, double speed, std::string* error) {
     m_path = path;
     m_loop = loop;
@@ -26,6 +37,8 @@ bool CaptureReplay::Restart(std::string* error) {
     m_file.open(m_path, std::ios::binary);
     m_pending = false;
     m_ended = false;
+    m_lastMicroseconds = 0;
+    m_previousMicroseconds = 0;
     if (!m_file || !m_reader.Open(m_file, error)) {
         *error = "cannot read " + m_path + " again";
         return false;
@@ -34,8 +47,29 @@ bool CaptureReplay::Restart(std::string* error) {
 }
 
 CaptureReplay::Clock::time_point CaptureReplay::DueTime(std::uint64_t microseconds) const {
+    // A capture may hold any 64-bit time: what lies beyond the clock's range is due never
+    // rather than an overflow.
     const std::chrono::duration<double, std::micro> scaled(static_cast<double>(microseconds) / m_speed);
-    return *m_start + std::chrono::duration_cast<Clock::duration>(scaled);
+    const double ticks = std::chrono::duration<double, Clock::period>(scaled).count();
+    const Clock::duration sinceEpoch = m_start->time_since_epoch();
+    const Clock::rep left = sinceEpoch.count() >= 0 ? (Clock::duration::max() - sinceEpoch).count()
+                                                    : Clock::duration::max().count();
+    if (!(ticks < static_cast<double>(left))) return Clock::time_point::max();
+    const auto whole = static_cast<Clock::rep>(ticks);
+    if (whole > left) return Clock::time_point::max();
+    return *m_start + Clock::duration(whole);
+}
+
+CaptureReplay::Clock::time_point CaptureReplay::PassEnd() const {
+    // The last event's values stay as long as the event before them did.
+    const std::uint64_t interval = m_lastMicroseconds - m_previousMicroseconds;
+    const std::uint64_t length = interval > std::numeric_limits<std::uint64_t>::max() - m_lastMicroseconds
+                                     ? std::numeric_limits<std::uint64_t>::max()
+                                     : m_lastMicroseconds + interval;
+    const Clock::time_point end = DueTime(length);
+    if (end - *m_start >= kShortestPass) return end;
+    return Clock::time_point::max() - *m_start < kShortestPass ? Clock::time_point::max()
+                                                               : *m_start + kShortestPass;
 }
 
 std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& core,
@@ -48,18 +82,22 @@ std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& 
             m_pending = true;
         }
         if (m_pendingStep != capture::Reader::Step::kFrame && m_pendingStep != capture::Reader::Step::kGap) {
-            // The end of what the file holds whole.
+            // The end of what the file holds whole. Another pass starts when this one's
+            // last values have had their time, or now when that has passed.
+            const Clock::time_point passEnd = m_loop ? PassEnd() : now;
             std::string error;
             if (!m_loop || !Restart(&error)) {
                 m_ended = true;
                 return std::nullopt;
             }
-            m_start = now;
+            m_start = std::max(passEnd, now);
             continue;
         }
         const Clock::time_point due = DueTime(m_reader.Microseconds());
         if (due > now) return due;
         m_pending = false;
+        m_previousMicroseconds = m_lastMicroseconds;
+        m_lastMicroseconds = m_reader.Microseconds();
         if (m_pendingStep == capture::Reader::Step::kGap) {
             m_simulatorPresent = false;
             continue;

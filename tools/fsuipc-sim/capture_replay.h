@@ -34,6 +34,7 @@ public:
 private:
     bool Restart(std::string* error);
     Clock::time_point DueTime(std::uint64_t microseconds) const;
+    Clock::time_point PassEnd() const;
 
     std::string m_path;
     bool m_loop = false;
@@ -46,4 +47,7 @@ private:
     capture::Reader::Step m_pendingStep = capture::Reader::Step::kEnd;
     bool m_ended = false;
     bool m_simulatorPresent = true;
+    // When the last two events carried out in this pass happened.
+    std::uint64_t m_lastMicroseconds = 0;
+    std::uint64_t m_previousMicroseconds = 0;
 };
