@@ -25,6 +25,7 @@ TEST(SimOptionsTest, ReplayLoopAndSpeed) {
         {{"--replay", ""}, "--replay needs a value", "", false, 1.0},
         {{"--loop"}, kNoReplay, "", true, 1.0},
         {{"--speed", "2"}, kNoReplay, "", false, 2.0},
+        {{"--speed", "1"}, kNoReplay, "", false, 1.0},
         {{"--replay", "f", "--speed"}, kBadSpeed, "f", false, 1.0},
         {{"--replay", "f", "--speed", ""}, kBadSpeed, "f", false, 1.0},
         {{"--replay", "f", "--speed", "0"}, kBadSpeed, "f", false, 1.0},

@@ -5,6 +5,7 @@
 
 ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
     ParsedSimOptions parsed;
+    bool speedGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::string* value = nullptr;
@@ -29,6 +30,7 @@ ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
                 return parsed;
             }
             parsed.options.speed = speed;
+            speedGiven = true;
             continue;
         }
         if (argument == "--replay") value = &parsed.options.replayPath;
@@ -45,7 +47,7 @@ ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
         }
         *value = arguments[++i];
     }
-    if (parsed.options.replayPath.empty() && (parsed.options.loop || parsed.options.speed != 1.0)) {
+    if (parsed.options.replayPath.empty() && (parsed.options.loop || speedGiven)) {
         parsed.error = "--loop and --speed go with --replay";
     }
     return parsed;
