@@ -257,6 +257,17 @@ TEST_P(CaptureHeaderTest, OpensOnlyAHeaderInBounds) {
     std::string error;
     EXPECT_EQ(reader.Open(in, &error), c.error.empty());
     EXPECT_EQ(error, c.error);
+    if (!c.error.empty()) {
+        // A header that does not open leaves nothing half read behind.
+        EXPECT_TRUE(reader.Reads().empty());
+        EXPECT_EQ(reader.Next(), Reader::Step::kEnd);
+    }
+}
+
+TEST(CaptureFileTest, AReaderThatWasNeverOpenedHasNothingToGive) {
+    Reader reader;
+    EXPECT_EQ(reader.Next(), Reader::Step::kEnd);
+    EXPECT_EQ(reader.FrameBytes(), 0u);
 }
 
 const std::string kNotACapture = "not a capture file";

@@ -102,7 +102,12 @@ void AppendGap(std::vector<std::uint8_t>* out, std::uint64_t microseconds) {
 }
 
 bool Reader::Open(std::istream& in, std::string* error) {
-    m_in = &in;
+    // Closed until the header has been read whole: Next then has nothing to give.
+    m_in = nullptr;
+    m_stopped = true;
+    m_last = Step::kEnd;
+    m_reads.clear();
+    m_frame.clear();
     std::uint8_t head[16];
     if (!ReadExactly(in, head, sizeof head) || std::memcmp(head, kMagic, sizeof kMagic) != 0) {
         *error = "not a capture file";
@@ -120,23 +125,25 @@ bool Reader::Open(std::istream& in, std::string* error) {
                  std::to_string(kMaxReads) + " are possible)";
         return false;
     }
-    m_reads.clear();
     std::size_t frameBytes = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint8_t entry[8];
         if (!ReadExactly(in, entry, sizeof entry)) {
             *error = "the header is cut short";
+            m_reads.clear();
             return false;
         }
         const Read read{le::Load32(entry), le::Load32(entry + 4)};
         if (read.size == 0 || read.offset >= kOffsetSpaceBytes ||
             read.size > kOffsetSpaceBytes - read.offset || read.size > kMaxFrameBytes - frameBytes) {
             *error = "read " + std::to_string(i + 1) + " of the header is out of bounds";
+            m_reads.clear();
             return false;
         }
         frameBytes += read.size;
         m_reads.push_back(read);
     }
+    m_in = &in;
     m_frame.assign(frameBytes, 0);
     // The largest body a frame may have, held once: growing with each larger body would
     // let the vector's doubling take up to twice that.

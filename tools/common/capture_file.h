@@ -65,7 +65,8 @@ public:
     // that is not a capture, of another version, or whose header is out of bounds.
     bool Open(std::istream& in, std::string* error);
 
-    // The next event. After kEnd, kTruncated or kBroken every further call returns the same.
+    // The next event. After kEnd, kTruncated or kBroken every further call returns the same;
+    // a reader that is not open gives kEnd.
     Step Next();
 
     const std::vector<Read>& Reads() const { return m_reads; }
@@ -87,7 +88,7 @@ private:
     std::vector<std::uint8_t> m_body;
     std::uint64_t m_microseconds = 0;
     std::string m_error;
-    bool m_stopped = false;
+    bool m_stopped = true;
     Step m_last = Step::kEnd;
 };
 
