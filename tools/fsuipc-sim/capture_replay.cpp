@@ -1,5 +1,7 @@
 #include "tools/fsuipc-sim/capture_replay.h"
 
+#include <algorithm>
+
 bool CaptureReplay::Open(const std::string& path, bool loop, double speed, std::string* error) {
     m_path = path;
     m_loop = loop;
@@ -72,4 +74,15 @@ std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& 
         }
         m_simulatorPresent = true;
     }
+}
+
+ReplayWait NextReplayWait(std::optional<std::chrono::steady_clock::time_point> next,
+                          std::chrono::steady_clock::time_point now) {
+    constexpr auto kLongestWait = std::chrono::milliseconds(50);
+    if (!next) return ReplayWait{static_cast<std::uint32_t>(kLongestWait.count()), std::nullopt};
+    const auto whole = std::chrono::floor<std::chrono::milliseconds>(*next - now);
+    if (whole >= std::chrono::milliseconds(1)) {
+        return ReplayWait{static_cast<std::uint32_t>(std::min(whole, kLongestWait).count()), std::nullopt};
+    }
+    return ReplayWait{0, *next};
 }
