@@ -111,3 +111,14 @@ std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& 
         m_simulatorPresent = true;
     }
 }
+
+ReplayWait NextReplayWait(std::optional<std::chrono::steady_clock::time_point> next,
+                          std::chrono::steady_clock::time_point now) {
+    constexpr auto kLongestWait = std::chrono::milliseconds(50);
+    if (!next) return ReplayWait{static_cast<std::uint32_t>(kLongestWait.count()), std::nullopt};
+    const auto whole = std::chrono::floor<std::chrono::milliseconds>(*next - now);
+    if (whole >= std::chrono::milliseconds(1)) {
+        return ReplayWait{static_cast<std::uint32_t>(std::min(whole, kLongestWait).count()), std::nullopt};
+    }
+    return ReplayWait{0, *next};
+}

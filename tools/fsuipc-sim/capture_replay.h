@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -51,3 +52,15 @@ private:
     std::uint64_t m_lastMicroseconds = 0;
     std::uint64_t m_previousMicroseconds = 0;
 };
+
+// How the substitute's loop waits for the next event, due at `next` (nothing: none is
+// due), seen at `now`. While a whole millisecond or more remains it serves clients for
+// the whole milliseconds left (at most 50), so that it wakes before the due time rather
+// than up to a millisecond after it; the rest, under a millisecond, it sleeps until the
+// due time itself (an exchange that comes meanwhile waits at most that fraction).
+struct ReplayWait {
+    std::uint32_t serveMs = 0;
+    std::optional<std::chrono::steady_clock::time_point> sleepUntil;  // instead of serving
+};
+ReplayWait NextReplayWait(std::optional<std::chrono::steady_clock::time_point> next,
+                          std::chrono::steady_clock::time_point now);

@@ -1,6 +1,5 @@
 // fsuipc-sim: plays FSUIPC's part of the interface over a 64 KiB offset space, so that
 // the bridge and its tools run without a simulator. Prints "ready" once reachable.
-#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -129,12 +128,16 @@ int main(int argc, char** argv) {
                 server.reset();
                 if (replay.SimulatorPresent()) server = openServer(&error);
             }
-            const auto wait = next ? std::chrono::ceil<std::chrono::milliseconds>(*next - now).count() : 50;
-            const auto waitMs = static_cast<std::uint32_t>(std::clamp<long long>(wait, 0, 50));
-            if (server) {
-                server->ServeFor(waitMs);
+            // Whole milliseconds are served and the last fraction slept, so that a frame
+            // is applied at its time rather than up to a millisecond after it (poll's
+            // time-out counts whole milliseconds).
+            const ReplayWait wait = NextReplayWait(next, now);
+            if (wait.sleepUntil) {
+                std::this_thread::sleep_until(*wait.sleepUntil);
+            } else if (server) {
+                server->ServeFor(wait.serveMs);
             } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+                std::this_thread::sleep_for(std::chrono::milliseconds(wait.serveMs));
             }
         }
         return 0;
