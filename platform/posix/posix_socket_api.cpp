@@ -8,19 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ipv4_sockets.h"
 #include "platform/socket_api.h"
 
 namespace {
 
 int Fd(SocketHandle socket) { return static_cast<int>(socket); }
-
-sockaddr_in Ipv4(std::uint32_t address, std::uint16_t port) {
-    sockaddr_in ipv4{};
-    ipv4.sin_family = AF_INET;
-    ipv4.sin_port = htons(port);
-    ipv4.sin_addr.s_addr = htonl(address);
-    return ipv4;
-}
 
 // Repeats a call that a signal handler interrupted: signals here only ask the program to
 // stop, which goes through its normal shutdown.
@@ -48,7 +41,7 @@ public:
         // this makes Linux do the same. A port someone listens on is still refused.
         const int reuse = 1;
         setsockopt(Fd(socket), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        const sockaddr_in ipv4 = Ipv4(address, port);
+        const sockaddr_in ipv4 = Ipv4SocketAddress(address, port);
         return bind(Fd(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
     }
 
@@ -66,21 +59,11 @@ public:
     }
 
     std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-            return std::nullopt;
-        }
-        sockaddr_in ipv4{};
-        std::memcpy(&ipv4, found->ai_addr, sizeof ipv4);
-        freeaddrinfo(found);
-        return ntohl(ipv4.sin_addr.s_addr);
+        return ResolveIpv4(host);
     }
 
     bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
-        const sockaddr_in ipv4 = Ipv4(address, port);
+        const sockaddr_in ipv4 = Ipv4SocketAddress(address, port);
         return connect(Fd(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
     }
 

@@ -2,21 +2,13 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstring>
 
+#include "platform/ipv4_sockets.h"
 #include "platform/socket_api.h"
 
 namespace {
 
 SOCKET Socket(SocketHandle socket) { return static_cast<SOCKET>(socket); }
-
-sockaddr_in Ipv4(std::uint32_t address, std::uint16_t port) {
-    sockaddr_in ipv4{};
-    ipv4.sin_family = AF_INET;
-    ipv4.sin_port = htons(port);
-    ipv4.sin_addr.s_addr = htonl(address);
-    return ipv4;
-}
 
 // Windows Sockets take at most INT_MAX bytes a call.
 int Chunk(std::size_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size); }
@@ -38,7 +30,7 @@ public:
     }
 
     bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
-        const sockaddr_in ipv4 = Ipv4(address, port);
+        const sockaddr_in ipv4 = Ipv4SocketAddress(address, port);
         return bind(Socket(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
     }
 
@@ -54,21 +46,11 @@ public:
     }
 
     std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-            return std::nullopt;
-        }
-        sockaddr_in ipv4{};
-        std::memcpy(&ipv4, found->ai_addr, sizeof ipv4);
-        freeaddrinfo(found);
-        return ntohl(ipv4.sin_addr.s_addr);
+        return ResolveIpv4(host);
     }
 
     bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
-        const sockaddr_in ipv4 = Ipv4(address, port);
+        const sockaddr_in ipv4 = Ipv4SocketAddress(address, port);
         return connect(Socket(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
     }
 

@@ -1,6 +1,8 @@
 #include "tools/common/hex_bytes.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -52,6 +54,15 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
         if (value > 0xFFFFFFFFu) return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
+}
+
+std::optional<double> ParsePositiveNumber(const std::string& text, double most) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value <= 0.0 || value > most) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::string FormatOffset(std::uint32_t offset) {

@@ -1,4 +1,4 @@
-// Text forms shared by the tools: bytes as hex digits in memory order, and offsets.
+// Text forms shared by the tools: bytes as hex digits in memory order, offsets and numbers.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,10 @@ std::optional<std::vector<std::uint8_t>> HexToBytes(std::string_view text);
 
 // "0x3304" (hexadecimal) or "13060" (decimal), at most 0xFFFFFFFF.
 std::optional<std::uint32_t> ParseNumber(std::string_view text);
+
+// A number above 0 and at most `most`, such as "2.5" or "1e-3", for options like a speed
+// or a duration; nothing for any other text, nan and inf included.
+std::optional<double> ParsePositiveNumber(const std::string& text, double most);
 
 // "0x3304", at least four hex digits, as offsets are usually written.
 std::string FormatOffset(std::uint32_t offset);

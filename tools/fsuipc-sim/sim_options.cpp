@@ -1,7 +1,6 @@
 #include "tools/fsuipc-sim/sim_options.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "tools/common/hex_bytes.h"
 
 ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
     ParsedSimOptions parsed;
@@ -22,14 +21,13 @@ ParsedSimOptions ParseSimOptions(const std::vector<std::string>& arguments) {
             continue;
         }
         if (argument == "--speed") {
-            const char* text = i + 1 < arguments.size() ? arguments[++i].c_str() : "";
-            char* end = nullptr;
-            const double speed = std::strtod(text, &end);
-            if (end == text || *end != '\0' || !std::isfinite(speed) || speed <= 0.0 || speed > 1000.0) {
+            const std::optional<double> speed =
+                ParsePositiveNumber(i + 1 < arguments.size() ? arguments[++i] : "", 1000.0);
+            if (!speed) {
                 parsed.error = "--speed needs a number above 0, at most 1000";
                 return parsed;
             }
-            parsed.options.speed = speed;
+            parsed.options.speed = *speed;
             speedGiven = true;
             continue;
         }

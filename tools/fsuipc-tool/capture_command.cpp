@@ -1,7 +1,6 @@
 #include "tools/fsuipc-tool/capture_command.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -65,14 +64,12 @@ bool ParseCaptureOptions(const std::vector<std::string>& arguments, CaptureOptio
                 *error = "--seconds needs a number";
                 return false;
             }
-            char* end = nullptr;
-            const double seconds = std::strtod(arguments[++i].c_str(), &end);
-            if (end == arguments[i].c_str() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
-                seconds > 1e7) {
+            const std::optional<double> seconds = ParsePositiveNumber(arguments[++i], 1e7);
+            if (!seconds) {
                 *error = "--seconds needs a number of seconds above 0";
                 return false;
             }
-            options->seconds = seconds;
+            options->seconds = *seconds;
         } else if (options->path.empty() && arguments[i].rfind("--", 0) != 0) {
             options->path = arguments[i];
         } else {
