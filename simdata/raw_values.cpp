@@ -4,15 +4,6 @@
 
 #include "fsuipc/cfsuipc.h"
 
-void QueuePollReads(CFSUIPC& session, RawValues& raw) {
-#define FSV_QUEUE_READ(slot, offset, size) session.Read((offset), (size), raw.slot);
-#define FSV_QUEUE_ENGINE_READS(slot, size, offsets) \
-    for (std::size_t engine = 0; engine < 4; ++engine) session.Read((offsets)[engine], (size), raw.slot[engine]);
-    FSV_POLL_READS(FSV_QUEUE_READ, FSV_QUEUE_ENGINE_READS)
-#undef FSV_QUEUE_READ
-#undef FSV_QUEUE_ENGINE_READS
-}
-
 std::span<const PollRead> PollReads() {
     static constexpr PollRead kReads[] = {
 #define FSV_LIST_READ(slot, offset, size) {(offset), (size)},
@@ -24,4 +15,13 @@ std::span<const PollRead> PollReads() {
     };
     static_assert(std::size(kReads) == kPollReadBatch.reads);
     return kReads;
+}
+
+void QueuePollReads(CFSUIPC& session, RawValues& raw) {
+    // The slots lie back to back in the order of the reads.
+    auto* slot = reinterpret_cast<std::uint8_t*>(&raw);
+    for (const PollRead& read : PollReads()) {
+        session.Read(read.offset, read.size, slot);
+        slot += read.size;
+    }
 }

@@ -192,7 +192,8 @@ struct PollRead {
     std::uint32_t size;
 };
 
-// Every read of the batch in the order QueuePollReads queues them.
+// Every read of the batch in the order of the list: the order QueuePollReads queues them in
+// and the order of their slots in RawValues.
 std::span<const PollRead> PollReads();
 
 // Typed readers: a slot's bytes as the type its read is taken as. The slot's size is

@@ -11,12 +11,11 @@ namespace {
 // What the bridge would make of the substitute's offsets.
 SimDataRecord Record(const SimCore& core) {
     RawValues raw{};
-#define FSV_PEEK(slot, offset, size) core.Peek((offset), raw.slot);
-#define FSV_PEEK_ENGINE(slot, size, offsets) \
-    for (std::size_t engine = 0; engine < 4; ++engine) core.Peek((offsets)[engine], raw.slot[engine]);
-    FSV_POLL_READS(FSV_PEEK, FSV_PEEK_ENGINE)
-#undef FSV_PEEK
-#undef FSV_PEEK_ENGINE
+    auto* slot = reinterpret_cast<std::uint8_t*>(&raw);
+    for (const PollRead& read : PollReads()) {
+        core.Peek(read.offset, std::span<std::uint8_t>(slot, read.size));
+        slot += read.size;
+    }
     SimDataRecord record{};
     ResetFieldGroups(record);
     ConvertFieldGroups(raw, 0, record);
