@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -30,6 +29,7 @@
 #include "testing/sim_partner.h"
 #include "tools/common/capture_file.h"
 #include "tools/fsuipc-sim/capture_replay.h"
+#include "tools/fsuipc-tool/capture_command.h"
 #include "tools/fsuipc-sim/flight_model.h"
 #include "tools/fsuipc-sim/sim_core.h"
 #include "wire/little_endian.h"
@@ -49,15 +49,9 @@ double SecondsFromEnvironment(const char* name, double fallback) {
     return seconds > 0 ? seconds : fallback;
 }
 
-std::vector<capture::Read> BatchReads() {
-    std::vector<capture::Read> reads;
-    for (const PollRead& read : PollReads()) reads.push_back({read.offset, read.size});
-    return reads;
-}
-
 // `frames` frames of the flying substitute, 50 ms of its flight apart, taken as
 // fsuipc-tool takes them: the bridge's session over the fake transport with the
-// substitute's core as partner, the poll's read batch into RawValues, each frame stored
+// substitute's core as partner, the poll's read batch (PollFrames), each frame stored
 // against the one before. `onFrame` sees every frame's bytes before it is stored.
 // Returns the whole file; empty when the session fails.
 //
@@ -95,10 +89,8 @@ std::vector<std::uint8_t> CaptureFlight(
     CFSUIPC session(fake);
     if (!session.Open()) return {};
 
-    std::vector<std::uint8_t> file = capture::EncodeHeader(BatchReads());
-    RawValues raw{};
-    std::vector<std::uint8_t> previous(sizeof raw, 0);
-    std::vector<std::uint8_t> current(sizeof raw, 0);
+    std::vector<std::uint8_t> file = capture::EncodeHeader(PollFrames::Reads());
+    PollFrames poll;
     std::vector<std::uint8_t> event;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
         constexpr std::uint64_t kFramesPerManoeuvre = 120 * 1000000 / kFrameMicroseconds;
@@ -106,14 +98,10 @@ std::vector<std::uint8_t> CaptureFlight(
             SelectNextManoeuvre(core, frame / kFramesPerManoeuvre + 1);
         }
         if (frame > 0) flight.Step(core, static_cast<double>(kFrameMicroseconds) / 1e6);
-        QueuePollReads(session, raw);
-        if (!session.Process()) return {};
-        std::memcpy(current.data(), &raw, sizeof raw);
         event.clear();
-        capture::AppendFrame(&event, frame == 0 ? 0 : kFrameMicroseconds, previous, current);
-        if (onFrame) onFrame(previous, current, event.size());
+        if (!poll.Take(session, frame == 0 ? 0 : kFrameMicroseconds, &event)) return {};
+        if (onFrame) onFrame(poll.FrameBefore(), poll.Frame(), event.size());
         file.insert(file.end(), event.begin(), event.end());
-        previous.swap(current);
     }
     return file;
 }

@@ -6,9 +6,6 @@
 #include <fstream>
 #include <thread>
 
-#include "fsuipc/cfsuipc.h"
-#include "simdata/raw_values.h"
-#include "tools/common/capture_file.h"
 #include "tools/common/hex_bytes.h"
 
 namespace {
@@ -27,12 +24,6 @@ std::string Fixed1(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
-}
-
-std::vector<capture::Read> BatchReads() {
-    std::vector<capture::Read> reads;
-    for (const PollRead& read : PollReads()) reads.push_back({read.offset, read.size});
-    return reads;
 }
 
 // The file, written through event by event.
@@ -54,6 +45,23 @@ private:
 };
 
 }  // namespace
+
+PollFrames::PollFrames() : m_before(sizeof m_raw, 0), m_frame(sizeof m_raw, 0) {}
+
+std::vector<capture::Read> PollFrames::Reads() {
+    std::vector<capture::Read> reads;
+    for (const PollRead& read : PollReads()) reads.push_back({read.offset, read.size});
+    return reads;
+}
+
+bool PollFrames::Take(CFSUIPC& session, std::uint64_t microseconds, std::vector<std::uint8_t>* event) {
+    QueuePollReads(session, m_raw);
+    if (!session.Process()) return false;
+    m_before.swap(m_frame);
+    std::memcpy(m_frame.data(), &m_raw, sizeof m_raw);
+    capture::AppendFrame(event, microseconds, m_before, m_frame);
+    return true;
+}
 
 bool ParseCaptureOptions(const std::vector<std::string>& arguments, CaptureOptions* options,
                          std::string* error) {
@@ -87,15 +95,13 @@ bool ParseCaptureOptions(const std::vector<std::string>& arguments, CaptureOptio
 int RunCapture(const CaptureOptions& options, IpcTransport& transport, std::ostream& out,
                std::ostream& err, const std::function<bool()>& stopRequested) {
     CaptureSink sink(options.path);
-    if (!sink.IsOpen() || !sink.Write(capture::EncodeHeader(BatchReads()))) {
+    if (!sink.IsOpen() || !sink.Write(capture::EncodeHeader(PollFrames::Reads()))) {
         err << "cannot write " << options.path << "\n";
         return 1;
     }
 
     CFSUIPC session(transport);
-    RawValues raw{};
-    std::vector<std::uint8_t> previous(sizeof raw, 0);
-    std::vector<std::uint8_t> current(sizeof raw, 0);
+    PollFrames poll;
     std::vector<std::uint8_t> event;
     std::uint64_t frames = 0;
     std::uint64_t gaps = 0;
@@ -123,12 +129,8 @@ int RunCapture(const CaptureOptions& options, IpcTransport& transport, std::ostr
             nextProgress = now + kProgressPeriod;
         }
         if (!session.IsOpen() && !session.Open()) continue;
-        QueuePollReads(session, raw);
         event.clear();
-        if (session.Process()) {
-            std::memcpy(current.data(), &raw, sizeof raw);
-            capture::AppendFrame(&event, Microseconds(now - lastEvent), previous, current);
-            previous.swap(current);
+        if (poll.Take(session, Microseconds(now - lastEvent), &event)) {
             ++frames;
             simulatorLost = false;
         } else {

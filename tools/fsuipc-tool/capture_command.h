@@ -5,12 +5,41 @@
 // fsuipc-tool capture-info FILE: what a capture holds.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "fsuipc/cfsuipc.h"
 #include "platform/ipc_transport.h"
+#include "simdata/raw_values.h"
+#include "tools/common/capture_file.h"
+
+// A capture's frames as the bridge polls: the poll's read batch through a session, each
+// frame stored as its changes against the one before (the first against zeros).
+class PollFrames {
+public:
+    PollFrames();
+
+    // The reads a capture's header names: the poll's batch, in its order.
+    static std::vector<capture::Read> Reads();
+
+    // Reads the batch through the open `session` and appends the frame's event, taken
+    // `microseconds` after the previous event, to *event. False, appending nothing, when
+    // the exchange failed.
+    bool Take(CFSUIPC& session, std::uint64_t microseconds, std::vector<std::uint8_t>* event);
+
+    // After a Take: the frame it read, and the one before it.
+    std::span<const std::uint8_t> Frame() const { return m_frame; }
+    std::span<const std::uint8_t> FrameBefore() const { return m_before; }
+
+private:
+    RawValues m_raw{};
+    std::vector<std::uint8_t> m_before;
+    std::vector<std::uint8_t> m_frame;
+};
 
 struct CaptureOptions {
     std::string path;
