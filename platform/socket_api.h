@@ -15,6 +15,16 @@
 using SocketHandle = std::uintptr_t;
 inline constexpr SocketHandle kNoSocket = ~SocketHandle{0};
 
+// How long a connection may go without a sign of life from its peer (WatchPeer).
+struct PeerWatch {
+    int idleMs;            // without traffic this long, the first keepalive probe goes out
+    int probeIntervalMs;   // between keepalive probes that got no answer
+    int probeCount;        // unanswered probes that end the connection (Windows: always 10)
+    int unacknowledgedMs;  // bytes sent and not acknowledged this long end the connection
+
+    friend bool operator==(const PeerWatch&, const PeerWatch&) = default;
+};
+
 // How a wait for a socket ended.
 enum class SocketWait {
     kReady,     // a receive (or an accept) would not block
@@ -37,8 +47,10 @@ public:
     virtual SocketHandle OpenTcpSocket() = 0;
 
     // Binds to the IPv4 address `address` (host byte order; 0 = every local address)
-    // and `port`. False on failure, also when another socket listens on the port. A port
-    // whose earlier connections wait out TIME_WAIT can be bound at once.
+    // and `port`. False on failure, also when another socket listens on the port or is
+    // bound to it on any local address. A port whose earlier connections wait out
+    // TIME_WAIT can be bound at once. On Windows the port is then held exclusively: no
+    // other socket can bind it on any address while this one holds it.
     virtual bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) = 0;
 
     // Listens with the given backlog. False on failure.
@@ -69,6 +81,13 @@ public:
     // looks): kTimedOut. The wait failed: kFailed, at once.
     virtual SocketWait WaitReadable(SocketHandle socket, int timeoutMs) = 0;
 
+    // Makes the system end the connection of `socket` when its peer vanishes without a
+    // word: keepalive probes as `watch` says, and a bound on how long sent bytes may stay
+    // unacknowledged. A receive or send on a connection so ended fails, and IsPeerGone
+    // holds for its error. True when every option was taken; false when the system
+    // refused one (the connection then works as before, without that bound).
+    virtual bool WatchPeer(SocketHandle socket, const PeerWatch& watch) = 0;
+
     // Shuts down the receiving side (SD_RECEIVE).
     virtual void ShutdownReceiving(SocketHandle socket) = 0;
 
@@ -77,6 +96,11 @@ public:
 
     // Closes the socket; the handle is invalid afterwards.
     virtual void CloseSocket(SocketHandle socket) = 0;
+
+    // Closes the socket with a reset rather than an orderly end: the peer's next receive
+    // fails, and this side keeps no TIME_WAIT for the connection, so that a listener
+    // started again at once can bind the port. The handle is invalid afterwards.
+    virtual void CloseAbortively(SocketHandle socket) = 0;
 
     // The calling thread's last socket error code.
     virtual int LastSocketError() = 0;
@@ -88,6 +112,11 @@ public:
     // Whether a bind that failed with `errorCode` failed because another socket holds the
     // port (EADDRINUSE; on Windows also WSAEACCES, a port held for exclusive use).
     virtual bool IsAddressInUse(int errorCode) = 0;
+
+    // Whether a receive or send failed with `errorCode` because the peer stopped answering:
+    // keepalive probes or unacknowledged bytes timed out (ETIMEDOUT; on Windows also
+    // WSAENETRESET and WSAECONNABORTED, which a keepalive or retransmission failure gives).
+    virtual bool IsPeerGone(int errorCode) = 0;
 
     // The system's message text for `errorCode`, as the system gives it.
     virtual std::string ErrorText(int errorCode) = 0;

@@ -111,6 +111,18 @@ bool ScriptedSocketApi::Closed(SocketHandle socket) const {
     return found != m_sockets.end() && found->second.closed;
 }
 
+bool ScriptedSocketApi::ClosedAbortively(SocketHandle socket) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_sockets.find(socket);
+    return found != m_sockets.end() && found->second.closed && found->second.reset;
+}
+
+std::optional<PeerWatch> ScriptedSocketApi::Watch(SocketHandle socket) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_sockets.find(socket);
+    return found == m_sockets.end() ? std::nullopt : found->second.watch;
+}
+
 void ScriptedSocketApi::AddHost(const std::string& host, std::uint32_t address) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_hosts[host] = address;
@@ -276,6 +288,18 @@ SocketWait ScriptedSocketApi::WaitReadable(SocketHandle socket, int timeoutMs) {
                : SocketWait::kTimedOut;
 }
 
+bool ScriptedSocketApi::WatchPeer(SocketHandle socket, const PeerWatch& watch) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (CountCall(Op::kWatch)) return false;
+    Socket* watched = Find(socket);
+    if (watched == nullptr) {
+        SetError(kBadHandle);
+        return false;
+    }
+    watched->watch = watch;
+    return true;
+}
+
 void ScriptedSocketApi::ShutdownReceiving(SocketHandle socket) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (Socket* shut = Find(socket)) shut->receivingShut = true;
@@ -295,6 +319,16 @@ void ScriptedSocketApi::CloseSocket(SocketHandle socket) {
     std::lock_guard<std::mutex> hold(m_lock);
     const auto found = m_sockets.find(socket);
     if (found != m_sockets.end()) found->second.closed = true;
+    m_changed.notify_all();
+}
+
+void ScriptedSocketApi::CloseAbortively(SocketHandle socket) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_sockets.find(socket);
+    if (found != m_sockets.end()) {
+        found->second.closed = true;
+        found->second.reset = true;
+    }
     m_changed.notify_all();
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@ public:
         kReceive,
         kSend,
         kWait,
+        kWatch,
         kCount
     };
 
@@ -47,6 +49,8 @@ public:
     static constexpr int kAddressInUse = 98;
     // The last socket error after a send on a connection shut down or closed.
     static constexpr int kBrokenPipe = 32;
+    // The error code that IsPeerGone recognises.
+    static constexpr int kTimedOut = 110;
     // Whether a peer closes once its scripted bytes are taken.
     enum class PeerEnd { kCloses, kStaysOpen };
 
@@ -84,8 +88,11 @@ public:
     std::vector<Bytes> Sends(SocketHandle socket) const;
     // Whether the listening socket has handed out `peer`.
     bool Accepted(SocketHandle peer) const;
-    // Whether `socket` was closed.
+    // Whether `socket` was closed, and whether with a reset (CloseAbortively).
     bool Closed(SocketHandle socket) const;
+    bool ClosedAbortively(SocketHandle socket) const;
+    // The watch WatchPeer last set on `socket`; nothing when none was.
+    std::optional<PeerWatch> Watch(SocketHandle socket) const;
     // The `host` names that resolve, and to what address.
     void AddHost(const std::string& host, std::uint32_t address);
     int CleanupCalls() const;
@@ -102,12 +109,15 @@ public:
     std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override;
     std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) override;
     SocketWait WaitReadable(SocketHandle socket, int timeoutMs) override;
+    bool WatchPeer(SocketHandle socket, const PeerWatch& watch) override;
     void ShutdownReceiving(SocketHandle socket) override;
     void ShutdownConnection(SocketHandle socket) override;
     void CloseSocket(SocketHandle socket) override;
+    void CloseAbortively(SocketHandle socket) override;
     int LastSocketError() override;
     bool IsTryAgain(int errorCode) override { return errorCode == kTryAgain; }
     bool IsAddressInUse(int errorCode) override { return errorCode == kAddressInUse; }
+    bool IsPeerGone(int errorCode) override { return errorCode == kTimedOut; }
     std::string ErrorText(int errorCode) override {
         return "fake error " + std::to_string(errorCode);
     }
@@ -134,6 +144,8 @@ private:
         bool receivingShut = false;  // ShutdownReceiving or ShutdownConnection
         bool sendingShut = false;    // ShutdownConnection
         bool closed = false;
+        bool reset = false;  // closed with CloseAbortively
+        std::optional<PeerWatch> watch;
         std::size_t sendLimit = 0;
         std::vector<Bytes> sends;
 

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,13 @@
 namespace {
 
 int Fd(SocketHandle socket) { return static_cast<int>(socket); }
+
+// The kernel counts keepalive times in whole seconds: a part of one counts as one.
+int WholeSeconds(int milliseconds) { return milliseconds <= 0 ? 1 : (milliseconds + 999) / 1000; }
+
+bool SetIntOption(SocketHandle socket, int level, int name, int value) {
+    return setsockopt(Fd(socket), level, name, &value, sizeof value) == 0;
+}
 
 // Repeats a call that a signal handler interrupted: signals here only ask the program to
 // stop, which goes through its normal shutdown.
@@ -82,13 +90,31 @@ public:
         return polled > 0 ? SocketWait::kReady : SocketWait::kTimedOut;
     }
 
+    bool WatchPeer(SocketHandle socket, const PeerWatch& watch) override {
+        // TCP_USER_TIMEOUT also bounds the keepalive probes and zero-window probes: a
+        // connection is given up once nothing came back from the peer for that long.
+        bool taken = SetIntOption(socket, SOL_SOCKET, SO_KEEPALIVE, 1);
+        taken &= SetIntOption(socket, IPPROTO_TCP, TCP_KEEPIDLE, WholeSeconds(watch.idleMs));
+        taken &= SetIntOption(socket, IPPROTO_TCP, TCP_KEEPINTVL, WholeSeconds(watch.probeIntervalMs));
+        taken &= SetIntOption(socket, IPPROTO_TCP, TCP_KEEPCNT, watch.probeCount);
+        taken &= SetIntOption(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, watch.unacknowledgedMs);
+        return taken;
+    }
+
     void ShutdownReceiving(SocketHandle socket) override { shutdown(Fd(socket), SHUT_RD); }
     void ShutdownConnection(SocketHandle socket) override { shutdown(Fd(socket), SHUT_RDWR); }
     void CloseSocket(SocketHandle socket) override { close(Fd(socket)); }
 
+    void CloseAbortively(SocketHandle socket) override {
+        const linger reset{1, 0};  // lingering for no time resets the connection
+        setsockopt(Fd(socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(Fd(socket));
+    }
+
     int LastSocketError() override { return errno; }
     bool IsTryAgain(int errorCode) override { return errorCode == EAGAIN || errorCode == EWOULDBLOCK; }
     bool IsAddressInUse(int errorCode) override { return errorCode == EADDRINUSE; }
+    bool IsPeerGone(int errorCode) override { return errorCode == ETIMEDOUT; }
     std::string ErrorText(int errorCode) override { return std::strerror(errorCode); }
 };
 

@@ -2,9 +2,16 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+// After winsock2.h, which it needs.
+#include <mstcpip.h>
 
 #include "platform/ipv4_sockets.h"
 #include "platform/socket_api.h"
+
+// mingw-w64's headers lack the retransmission limit (Windows Vista and later).
+#ifndef TCP_MAXRT
+#define TCP_MAXRT 5
+#endif
 
 namespace {
 
@@ -30,6 +37,11 @@ public:
     }
 
     bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
+        // Without it another program could bind the port on one address beside this
+        // wildcard bind and take the connections meant for this one.
+        const BOOL exclusive = TRUE;
+        setsockopt(Socket(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                   reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
         const sockaddr_in ipv4 = Ipv4SocketAddress(address, port);
         return bind(Socket(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
     }
@@ -74,6 +86,23 @@ public:
         return selected > 0 ? SocketWait::kReady : SocketWait::kTimedOut;
     }
 
+    bool WatchPeer(SocketHandle socket, const PeerWatch& watch) override {
+        // The probe count is fixed at 10 from Windows Vista on; watch.probeCount is not
+        // Windows' to set.
+        tcp_keepalive values{};
+        values.onoff = 1;
+        values.keepalivetime = static_cast<ULONG>(watch.idleMs);
+        values.keepaliveinterval = static_cast<ULONG>(watch.probeIntervalMs);
+        DWORD returned = 0;
+        const bool keepalive = WSAIoctl(Socket(socket), SIO_KEEPALIVE_VALS, &values, sizeof values,
+                                        nullptr, 0, &returned, nullptr, nullptr) == 0;
+        const DWORD seconds = static_cast<DWORD>((watch.unacknowledgedMs + 999) / 1000);
+        const bool retransmission =
+            setsockopt(Socket(socket), IPPROTO_TCP, TCP_MAXRT,
+                       reinterpret_cast<const char*>(&seconds), sizeof seconds) == 0;
+        return keepalive && retransmission;
+    }
+
     void ShutdownReceiving(SocketHandle socket) override { shutdown(Socket(socket), SD_RECEIVE); }
     void ShutdownConnection(SocketHandle socket) override {
         shutdown(Socket(socket), SD_BOTH);
@@ -83,10 +112,20 @@ public:
     }
     void CloseSocket(SocketHandle socket) override { closesocket(Socket(socket)); }
 
+    void CloseAbortively(SocketHandle socket) override {
+        const linger reset{1, 0};  // lingering for no time resets the connection
+        setsockopt(Socket(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset),
+                   sizeof reset);
+        closesocket(Socket(socket));
+    }
+
     int LastSocketError() override { return WSAGetLastError(); }
     bool IsTryAgain(int errorCode) override { return errorCode == WSATRY_AGAIN; }
     bool IsAddressInUse(int errorCode) override {
         return errorCode == WSAEADDRINUSE || errorCode == WSAEACCES;
+    }
+    bool IsPeerGone(int errorCode) override {
+        return errorCode == WSAETIMEDOUT || errorCode == WSAENETRESET || errorCode == WSAECONNABORTED;
     }
 
     std::string ErrorText(int errorCode) override {
