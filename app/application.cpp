@@ -4,6 +4,7 @@
 #include "app/status_dialog.h"
 #include "fsuipc/session_globals.h"
 #include "log/log_message.h"
+#include "platform/descriptor_limit.h"
 
 bool CFSUIPCtoVeskApp::InitInstance(StatusWindow& window, SocketApi& sockets,
                                     IpcTransport& transport, BridgeParts& parts) {
@@ -27,7 +28,9 @@ int RunFSUIPCtoVesk(const std::vector<std::string>& arguments, bool ignoreCase) 
     const std::unique_ptr<StatusWindow> window = MakeSystemStatusWindow();
     const std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
     const std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();
-    SystemBridgeParts parts(*sockets);
+    // Every client's connection is a descriptor, and so is the simulator link: the limit
+    // on sessions keeps enough back that idle clients never keep the simulator away.
+    SystemBridgeParts parts(*sockets, SessionLimit(RaiseDescriptorLimit()));
     CFSUIPCtoVeskApp application;
     application.InitInstance(*window, *sockets, *transport, parts);
     return 0;

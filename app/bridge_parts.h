@@ -3,6 +3,8 @@
 // to check the order of the calls and script their results.
 #pragma once
 
+#include <cstddef>
+
 #include "net/listener.h"
 #include "platform/socket_api.h"
 
@@ -27,10 +29,12 @@ public:
     virtual void StopSocketServe() = 0;
 };
 
-// The bridge's real parts. The client service uses `sockets`, which must outlive it.
+// The bridge's real parts. The client service uses `sockets`, which must outlive it, and
+// serves at most `maxSessions` clients at once.
 class SystemBridgeParts final : public BridgeParts {
 public:
-    explicit SystemBridgeParts(SocketApi& sockets) : m_sockets(sockets) {}
+    SystemBridgeParts(SocketApi& sockets, std::size_t maxSessions)
+        : m_sockets(sockets), m_maxSessions(maxSessions) {}
 
     void ResetSimData() override;
     void InitMcpRecords() override;
@@ -43,4 +47,5 @@ public:
 
 private:
     SocketApi& m_sockets;
+    const std::size_t m_maxSessions;
 };

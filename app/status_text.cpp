@@ -45,7 +45,11 @@ std::string ClientsCannotConnectLine(const ListenerReport& report, const std::st
         case ListenerState::kNoListenerThread:
             return "Clients cannot connect: the bridge could not start its listener.";
         case ListenerState::kNoSessionThread:
-            return "Clients cannot connect: the bridge could not start a thread for a client.";
+            return "Clients cannot connect: the bridge cannot start a thread for a client (it "
+                   "tries again with each one).";
+        case ListenerState::kClientLimit:
+            return "Clients cannot connect: " + std::to_string(report.clientLimit) +
+                   " clients are connected, the most the bridge serves at once.";
     }
     return "";
 }

@@ -10,7 +10,11 @@ void SystemBridgeParts::ResetSimData() { ::ResetSimData(); }
 
 void SystemBridgeParts::InitMcpRecords() { ::InitMcpRecords(); }
 
-bool SystemBridgeParts::StartSocketServe() { return ::StartSocketServe(m_sockets); }
+bool SystemBridgeParts::StartSocketServe() {
+    ServiceSettings settings;
+    settings.maxSessions = m_maxSessions;
+    return ::StartSocketServe(m_sockets, std::move(settings));
+}
 
 int SystemBridgeParts::ClientCount() { return g_clientCount.load(); }
 

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 // The real parts, with the start of every tick stamped and an end after `seconds`.
 class StampingParts final : public BridgeParts {
 public:
-    StampingParts(SocketApi& sockets, double seconds) : m_seconds(seconds), m_real(sockets) {}
+    StampingParts(SocketApi& sockets, double seconds) : m_seconds(seconds), m_real(sockets, kMaxSessions) {}
     std::vector<Clock::time_point> stamps;
     int connectedTicks = 0;
 

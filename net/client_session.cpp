@@ -9,11 +9,12 @@
 
 #include "autopilot/intake.h"
 #include "log/log_message.h"
+#include "net/blob_upload.h"
 #include "net/send_all.h"
 #include "net/service_state.h"
 #include "net/stored_blobs.h"
-#include "wire/little_endian.h"
 #include "simdata/sim_data.h"
+#include "wire/little_endian.h"
 
 namespace {
 
@@ -21,9 +22,6 @@ constexpr std::size_t kCommandBytes = 10;
 // How long a request waits for a record newer than the one this session served last,
 // before it serves the current one again.
 constexpr auto kNewRecordPatience = std::chrono::milliseconds(100);
-// Blobs arrive in pieces of this size, so memory grows with what was received, not with
-// what a length field announces.
-constexpr std::size_t kBlobPieceBytes = 64 * 1024;
 
 struct Received {
     std::size_t count = 0;  // bytes that arrived
@@ -37,21 +35,22 @@ enum class Next { kNextCommand, kErrorEnd };
 
 class ClientSession {
 public:
-    ClientSession(SocketApi& sockets, SessionConnection& connection)
-        : m_sockets(sockets), m_socket(connection.Socket()) {}
+    ClientSession(SocketApi& sockets, SessionConnection& connection, UploadBudget& uploads)
+        : m_sockets(sockets), m_socket(connection.Socket()), m_uploads(uploads) {}
 
-    // Runs the command loop until the session is to end.
-    void Run() {
+    // Runs the command loop until the session is to end. kErrorEnd when it ended on an
+    // error inside a command.
+    Next Run() {
         std::array<std::uint8_t, kCommandBytes> command{};
         Received got = ReceiveField(command.data(), command.size());
         while (!got.Nothing()) {
-            if (!g_serverRunning.load()) return;
+            if (!g_serverRunning.load()) return Next::kNextCommand;
             if (got.count == kCommandBytes && Handle(command) == Next::kErrorEnd) {
-                LogErrorEnd();
-                return;
+                return Next::kErrorEnd;
             }
             got = ReceiveField(command.data(), command.size());
         }
+        return Next::kNextCommand;
     }
 
 private:
@@ -62,11 +61,27 @@ private:
             const std::int64_t count = m_sockets.ReceiveSome(m_socket, field + got.count, size - got.count);
             if (count <= 0) {
                 got.failed = count < 0;
+                if (got.failed) NoteFailure();
                 break;
             }
             got.count += static_cast<std::size_t>(count);
         }
         return got;
+    }
+
+    void Send(std::span<const std::uint8_t> bytes) {
+        if (!SendAll(m_sockets, m_socket, bytes.data(), bytes.size())) NoteFailure();
+    }
+
+    // Called right after a receive or send failed: a peer that stopped answering (it
+    // vanished, or stopped taking answers) is logged once. The session ends through its
+    // next command read.
+    void NoteFailure() {
+        if (!g_logEnabled.load() || m_peerGoneLogged) return;  // nothing is fetched while the log is off
+        if (m_sockets.IsPeerGone(m_sockets.LastSocketError())) {
+            LogMessage("Vesk Socket: the client stopped answering: its connection was given up");
+            m_peerGoneLogged = true;
+        }
     }
 
     Next Handle(const std::array<std::uint8_t, kCommandBytes>& command) {
@@ -76,8 +91,8 @@ private:
         if (is("rSIMDATA30")) return SendSimData();
         if (is("rFMCDATA20")) return SendFmcData();
         if (is("vFMCDATA20")) return SendFmcDataStart();
-        if (is("sFMCDATA20")) return StoreBlob(g_fmcData, g_fmcDataTag);
-        if (is("sFPLDATA10")) return StoreBlob(g_flightPlan, g_flightPlanTag);
+        if (is("sFMCDATA20")) return StoreBlob(g_fmcData);
+        if (is("sFPLDATA10")) return StoreBlob(g_flightPlan);
         if (is("sMCPDATA20")) return ReceiveMcpCommand();
         return Next::kNextCommand;  // anything else is ignored
     }
@@ -88,22 +103,21 @@ private:
         m_lastServedSeq =
             CopyNewerSimData(m_lastServedSeq, kNewRecordPatience, g_serverRunning, &m_record);
         m_record.recordTag.Write("VESK30");  // the default record carries the tag too
-        SendAll(m_sockets, m_socket, &m_record, sizeof m_record);
+        Send({reinterpret_cast<const std::uint8_t*>(&m_record), sizeof m_record});
         return Next::kNextCommand;
+    }
+
+    static std::shared_ptr<const FramedBlob> CurrentFmcData() {
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        return g_fmcData;
     }
 
     // Length, blob and tag go out in one send: sent apart, the small pieces would wait
     // for the client's delayed acknowledgement (Nagle), tens of milliseconds an answer.
+    // The blob is shared, not copied: a client that does not take its answer holds it.
     Next SendFmcData() {
-        std::vector<std::uint8_t> answer;
-        {
-            std::lock_guard<std::mutex> hold(g_exchangeLock);
-            answer.resize(4 + g_fmcData.size() + g_fmcDataTag.size());
-            le::Store32(answer.data(), static_cast<std::uint32_t>(g_fmcData.size()));
-            std::copy(g_fmcData.begin(), g_fmcData.end(), answer.begin() + 4);
-            std::copy(g_fmcDataTag.begin(), g_fmcDataTag.end(), answer.end() - 4);
-        }
-        SendAll(m_sockets, m_socket, answer.data(), answer.size());
+        const std::shared_ptr<const FramedBlob> blob = CurrentFmcData();
+        Send(blob->Answer());
         return Next::kNextCommand;
     }
 
@@ -111,24 +125,29 @@ private:
     Next SendFmcDataStart() {
         std::array<std::uint8_t, 8> start;
         start.fill(0xFF);
-        {
-            std::lock_guard<std::mutex> hold(g_exchangeLock);
-            if (!g_fmcData.empty()) {
-                std::memcpy(start.data(), g_fmcData.data(), std::min(start.size(), g_fmcData.size()));
-            }
-        }
-        SendAll(m_sockets, m_socket, start.data(), start.size());
+        const std::span<const std::uint8_t> bytes = CurrentFmcData()->Bytes();
+        std::copy_n(bytes.begin(), std::min(start.size(), bytes.size()), start.begin());
+        Send(start);
         return Next::kNextCommand;
+    }
+
+    // Puts `blob` in the store, and lets the one it replaces go outside the lock.
+    static void Replace(std::shared_ptr<const FramedBlob>& stored,
+                        std::shared_ptr<const FramedBlob> blob) {
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        stored.swap(blob);
     }
 
     // Empties the blob, then stores the new blob and its tag together once all of it
     // has arrived. Any break leaves the blob empty and the tag as it was.
-    Next StoreBlob(std::vector<std::uint8_t>& stored, BlobTag& storedTag) {
+    Next StoreBlob(std::shared_ptr<const FramedBlob>& stored) {
+        std::shared_ptr<const FramedBlob> emptied;
         {
             std::lock_guard<std::mutex> hold(g_exchangeLock);
-            stored.clear();
-            stored.shrink_to_fit();
+            emptied = FramedBlob::Empty(stored->Tag());
+            stored.swap(emptied);
         }
+        emptied.reset();  // the blob it held is freed outside the lock
         std::uint8_t lengthField[4];
         if (!ReceiveField(lengthField, sizeof lengthField).Complete(sizeof lengthField)) {
             return Next::kErrorEnd;
@@ -136,19 +155,23 @@ private:
         const std::uint32_t length = le::Load32(lengthField);
         if (length == 0 || length > kMaxBlobBytes) return Next::kErrorEnd;
 
-        std::vector<std::uint8_t> blob;
-        while (blob.size() < length) {
-            const std::size_t piece = std::min<std::size_t>(length - blob.size(), kBlobPieceBytes);
-            const std::size_t at = blob.size();
-            blob.resize(at + piece);
-            if (!ReceiveField(blob.data() + at, piece).Complete(piece)) return Next::kErrorEnd;
+        BlobUpload upload(m_uploads, length);
+        while (!upload.AllGiven()) {
+            const std::span<std::uint8_t> piece = upload.NextPiece();
+            if (piece.empty()) {
+                LogMessage("Vesk Socket: uploads in progress would hold more than %lld bytes: "
+                           "ended the session of the client that sent more",
+                           static_cast<long long>(m_uploads.Limit()));
+                m_errorLogged = true;
+                return Next::kErrorEnd;
+            }
+            if (!ReceiveField(piece.data(), piece.size()).Complete(piece.size())) {
+                return Next::kErrorEnd;
+            }
         }
         BlobTag tag;
         if (!ReceiveField(tag.data(), tag.size()).Complete(tag.size())) return Next::kErrorEnd;
-
-        std::lock_guard<std::mutex> hold(g_exchangeLock);
-        stored = std::move(blob);
-        storedTag = tag;
+        Replace(stored, upload.Finish(tag));
         return Next::kNextCommand;
     }
 
@@ -165,30 +188,41 @@ private:
         return Next::kNextCommand;
     }
 
+public:
+    // The error end's line, unless the session logged why it ended already.
     void LogErrorEnd() {
-        if (!g_logEnabled.load()) return;  // nothing is fetched while the log is off
+        if (!g_logEnabled.load() || m_errorLogged) return;  // nothing is fetched while the log is off
         const int code = m_sockets.LastSocketError();
         LogMessage("Vesk Socket: WSA Error code %d: %s", code, m_sockets.ErrorText(code).c_str());
     }
 
+private:
     SocketApi& m_sockets;
     const SocketHandle m_socket;
+    UploadBudget& m_uploads;
     std::int32_t m_lastServedSeq = 0;
     SimDataRecord m_record{};
+    bool m_peerGoneLogged = false;
+    bool m_errorLogged = false;  // the reason for an error end is in the log already
 };
 
 }  // namespace
 
-void ServeClient(SocketApi& sockets, SessionConnection& connection) {
+void ServeClient(SocketApi& sockets, SessionConnection& connection, UploadBudget& uploads) {
     ++g_clientCount;
+    bool errorEnd = true;
     try {
-        ClientSession(sockets, connection).Run();
+        ClientSession session(sockets, connection, uploads);
+        errorEnd = session.Run() == Next::kErrorEnd;
+        if (errorEnd) session.LogErrorEnd();
     } catch (const std::bad_alloc&) {
         // A blob that cannot be held, received or copied ends this session only; a store
         // it broke off leaves the blob empty and the tag as it was.
         LogMessage("Vesk Socket: not enough memory for the client's request");
     }
-    connection.ShutdownAndClose();
+    // An error end resets the connection: the client sees at once that its request
+    // failed, and the bridge keeps no closed connection waiting out TIME_WAIT.
+    connection.ShutdownAndClose(errorEnd);
     LogMessage("Vesk Socket: ended client serving thread");
     --g_clientCount;
 }

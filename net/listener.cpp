@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "log/log_message.h"
+#include "net/blob_upload.h"
 #include "net/ipv4_address.h"
+#include "net/session_threads.h"
 #include "simdata/sim_data.h"
 
 std::thread g_listenerThread;
@@ -35,7 +37,8 @@ struct SharedListenerState {
 };
 
 // The one listener's shared state. File-local: only the listener, StartSocketServe,
-// StopSocketServe and CurrentListenerReport touch it, each under g_listenerState.lock.
+// StopSocketServe, CurrentListenerReport and SessionThreadsHeld touch it, each under
+// g_listenerState.lock.
 SharedListenerState g_listenerState;
 // The listening socket, owned by the listener; kNoSocket while there is none. Guarded by
 // g_listenerState.lock.
@@ -60,9 +63,9 @@ void CloseListenSocket(SocketApi& sockets, SocketHandle listener) {
     g_listenSocket = kNoSocket;
 }
 
-void Report(ListenerState state, int errorCode = 0) {
+void Report(ListenerReport report) {
     std::lock_guard<std::mutex> hold(g_listenerState.lock);
-    g_listenerState.report = {state, errorCode};
+    g_listenerState.report = report;
 }
 
 // Makes `sessions` (or none) the ones the stop releases; a stop that came already
@@ -73,18 +76,76 @@ void ShowSessionsToTheStop(SessionThreads* sessions) {
     if (sessions != nullptr && g_listenerState.stopping) sessions->ReleaseAll();
 }
 
-// Waits for the next connection. kNoSocket when the accept or the wait failed, also when
-// the stop came meanwhile or no further client is to be accepted; the wait is cut into
-// short steps, since on Windows a stop that comes just before the accept begins would
-// otherwise not wake it.
-SocketHandle NextConnection(SocketApi& sockets, SessionThreads& sessions, SocketHandle listener) {
-    while (g_serverRunning.load() && !sessions.StartFailed()) {
+// The listener's sessions while it serves, and whether clients can connect.
+class Admission {
+public:
+    Admission(SocketApi& sockets, const ServiceSettings& settings, SessionThreads& sessions)
+        : m_sockets(sockets), m_settings(settings), m_sessions(sessions) {}
+
+    // Joins the sessions that ended, and tells the window whether clients can connect.
+    void Look() {
+        m_sessions.JoinEnded();
+        ReportServing();
+    }
+
+    // Hands `client` to its session; closes it at once when the limit is reached, so that
+    // the client sees its end rather than a connection that never answers.
+    void Admit(SocketHandle client) {
+        m_sessions.JoinEnded();
+        if (Full()) {
+            m_sockets.CloseAbortively(client);
+            if (!m_refusing) {
+                LogMessage("Vesk Socket: limit of %lld clients reached: new clients are refused "
+                           "until one leaves",
+                           static_cast<long long>(m_settings.maxSessions));
+            }
+            m_refusing = true;
+        } else {
+            if (!m_sockets.WatchPeer(client, m_settings.peerWatch) && !m_watchRefused) {
+                LogMessage("Vesk Socket: the system refused a keepalive setting: a client "
+                           "that vanishes may stay connected");
+                m_watchRefused = true;
+            }
+            m_sessions.HandOver(client);
+        }
+        ReportServing();
+    }
+
+private:
+    bool Full() { return m_sessions.Live() >= m_settings.maxSessions; }
+
+    void ReportServing() {
+        const bool full = Full();
+        if (!full) m_refusing = false;  // the next refusal starts a new burst
+        if (m_sessions.StartFailing()) {
+            Report({ListenerState::kNoSessionThread});
+        } else if (full) {
+            Report({ListenerState::kClientLimit, 0, m_settings.maxSessions});
+        } else {
+            Report({ListenerState::kListening});
+        }
+    }
+
+    SocketApi& m_sockets;
+    const ServiceSettings& m_settings;
+    SessionThreads& m_sessions;
+    bool m_refusing = false;      // connections are being refused: logged once a burst
+    bool m_watchRefused = false;  // logged once
+};
+
+// Waits for the next connection, looking at the sessions every few milliseconds meanwhile.
+// kNoSocket when the accept or the wait failed, also when the stop came meanwhile; the
+// wait is cut into short steps, since on Windows a stop that comes just before the accept
+// begins would otherwise not wake it.
+SocketHandle NextConnection(SocketApi& sockets, Admission& admission, SocketHandle listener) {
+    while (g_serverRunning.load()) {
         switch (sockets.WaitReadable(listener, kStopCheckMs)) {
             case SocketWait::kReady:
                 return sockets.AcceptConnection(listener);
             case SocketWait::kFailed:
                 return kNoSocket;
             case SocketWait::kTimedOut:
+                admission.Look();
                 break;
         }
     }
@@ -94,20 +155,19 @@ SocketHandle NextConnection(SocketApi& sockets, SessionThreads& sessions, Socket
 // Accepts connections and hands each to its session's start, taking the next one at
 // once: connections that come in a burst are drained from the short listen queue as
 // fast as they arrive.
-void ServeConnections(SocketApi& sockets, SessionThreads& sessions, SocketHandle listener) {
+void ServeConnections(SocketApi& sockets, Admission& admission, SocketHandle listener) {
     do {
-        const SocketHandle client = NextConnection(sockets, sessions, listener);
-        sessions.JoinEnded();
+        const SocketHandle client = NextConnection(sockets, admission, listener);
         if (client != kNoSocket) {
-            sessions.HandOver(client);
+            admission.Admit(client);
             continue;
         }
         if (!g_serverRunning.load()) {
             LogMessage("Vesk Socket: listening socket was closed");
             break;
         }
-        if (sessions.StartFailed()) break;  // no further client is accepted
         LogMessage("Vesk Socket: accept failed");
+        admission.Look();
         std::this_thread::sleep_for(kAcceptRetryPause);
     } while (g_serverRunning.load());
 }
@@ -136,19 +196,21 @@ void LogListenFailure(ListenerState state) {
     }
 }
 
-// Serves on a listening socket until the stop, or until a session thread cannot start.
-void ServeOn(SocketApi& sockets, const ThreadStarter& startSession, SocketHandle listener) {
-    SessionThreads sessions(sockets, startSession);
+// Serves on a listening socket until the stop. False when it could not begin (the thread
+// that starts the sessions could not start).
+bool ServeOn(SocketApi& sockets, const ServiceSettings& settings, SocketHandle listener) {
+    UploadBudget uploads(settings.uploadBudgetBytes);
+    SessionThreads sessions(sockets, settings.startSession, uploads);
     if (!sessions.Begin()) {
         LogMessage("Vesk Socket: creating client thread failed");
-        Report(ListenerState::kNoSessionThread);
-        return;
+        return false;
     }
     ShowSessionsToTheStop(&sessions);
-    ServeConnections(sockets, sessions, listener);
-    if (sessions.StartFailed()) Report(ListenerState::kNoSessionThread);
+    Admission admission(sockets, settings, sessions);
+    ServeConnections(sockets, admission, listener);
     sessions.Finish();
     ShowSessionsToTheStop(nullptr);
+    return true;
 }
 
 // Waits out the pause before the next try to listen; false when the stop came.
@@ -160,32 +222,34 @@ bool PauseBeforeListeningAgain() {
     return g_serverRunning.load();
 }
 
-// The SocketServe thread. A port that cannot be opened is tried again every few seconds,
-// each new failure logged once.
-void SocketServe(SocketApi& sockets, const ThreadStarter& startSession) {
+// The SocketServe thread. A port that cannot be opened, or a service that cannot begin
+// for want of a thread, is tried again every few seconds, each new failure logged once.
+void SocketServe(SocketApi& sockets, const ServiceSettings& settings) {
     const std::uint32_t address = BindAddressFromText(g_bindAddress);
     ListenerState lastFailure = ListenerState::kListening;
     do {
         const SocketHandle listener = sockets.OpenTcpSocket();
         if (!HandOverListenSocket(sockets, listener)) return;
-        const ListenerReport outcome = Listen(sockets, listener, address);
+        ListenerReport outcome = Listen(sockets, listener, address);
         if (outcome.state == ListenerState::kListening) {
             LogMessage("Vesk Socket: listening on port %d", kListenPort);
-            Report(ListenerState::kListening);
-            ServeOn(sockets, startSession, listener);
+            Report(outcome);
+            const bool served = ServeOn(sockets, settings, listener);
             CloseListenSocket(sockets, listener);
-            return;
+            if (served) return;
+            outcome = {ListenerState::kNoSessionThread};  // logged by ServeOn
+        } else {
+            CloseListenSocket(sockets, listener);
+            if (outcome.state != lastFailure) LogListenFailure(outcome.state);
         }
-        CloseListenSocket(sockets, listener);
-        if (outcome.state != lastFailure) LogListenFailure(outcome.state);
         lastFailure = outcome.state;
-        Report(outcome.state, outcome.errorCode);
+        Report(outcome);
     } while (PauseBeforeListeningAgain());
 }
 
 }  // namespace
 
-bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession) {
+bool StartSocketServe(SocketApi& sockets, ServiceSettings settings) {
     if (g_serverRunning.load()) return false;
     {
         std::lock_guard<std::mutex> hold(g_listenerState.lock);
@@ -194,11 +258,11 @@ bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession) {
     }
     g_serverRunning.store(true);
     const bool started = StartSystemThread(
-        [&sockets, startSession = std::move(startSession)] { SocketServe(sockets, startSession); },
+        [&sockets, settings = std::move(settings)] { SocketServe(sockets, settings); },
         &g_listenerThread);
     if (!started) {
         g_serverRunning.store(false);
-        Report(ListenerState::kNoListenerThread);
+        Report({ListenerState::kNoListenerThread});
     }
     return started;
 }
@@ -206,6 +270,11 @@ bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession) {
 ListenerReport CurrentListenerReport() {
     std::lock_guard<std::mutex> hold(g_listenerState.lock);
     return g_listenerState.report;
+}
+
+std::size_t SessionThreadsHeld() {
+    std::lock_guard<std::mutex> hold(g_listenerState.lock);
+    return g_listenerState.sessions != nullptr ? g_listenerState.sessions->Held() : 0;
 }
 
 void StopSocketServe(SocketApi& sockets) {
@@ -222,5 +291,5 @@ void StopSocketServe(SocketApi& sockets) {
         if (g_listenerState.sessions != nullptr) g_listenerState.sessions->ReleaseAll();
     }
     g_listenerThread.join();
-    Report(ListenerState::kStopped);
+    Report({ListenerState::kStopped});
 }

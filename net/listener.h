@@ -6,10 +6,12 @@
 
 #include <thread>
 
+#include <cstddef>
+
+#include "net/service_settings.h"
 #include "net/service_state.h"
-#include "net/session_threads.h"
-#include "wire/vesk_port.h"
 #include "platform/socket_api.h"
+#include "wire/vesk_port.h"
 
 // The SocketServe thread; not joinable while there is none.
 extern std::thread g_listenerThread;
@@ -24,22 +26,28 @@ enum class ListenerState {
     kBindFailed,        // the port cannot be bound for another reason (error code)
     kListenFailed,      // listening failed (error code)
     kNoListenerThread,  // the SocketServe thread could not start
-    kNoSessionThread,   // a session thread could not start: no further client is accepted
+    kNoSessionThread,   // a thread for a client could not start; each new client tries again
+    kClientLimit,       // as many clients are connected as are served at once
 };
 
 struct ListenerReport {
     ListenerState state = ListenerState::kStopped;
-    int errorCode = 0;  // the socket layer's, for the states that name one
+    int errorCode = 0;            // the socket layer's, for the states that name one
+    std::size_t clientLimit = 0;  // kClientLimit: the most clients served at once
 };
 
 // What the listener is doing now. After a failure to open the port it tries again every
 // few seconds, for as long as the service runs. Any thread.
 ListenerReport CurrentListenerReport();
 
+// The session threads the listener holds: running, or ended and not yet joined (the
+// listener joins an ended one within a few looks). 0 while it does not serve. Any thread.
+std::size_t SessionThreadsHeld();
+
 // Starts the SocketServe thread. False when the service runs already or the thread
-// cannot start. `sockets` must outlive the service; `startSession` starts the session
-// threads (tests substitute one that fails).
-bool StartSocketServe(SocketApi& sockets, ThreadStarter startSession = StartSystemThread);
+// cannot start. `sockets` must outlive the service; `settings` are the bridge's own
+// unless a test changes them.
+bool StartSocketServe(SocketApi& sockets, ServiceSettings settings = {});
 
 // Stops the service: the listening socket is shut down (the listener then closes it),
 // the sessions' connections are released, and the call returns once the listener and

@@ -13,18 +13,26 @@ public:
 
     SocketHandle Socket() const { return m_socket; }
 
-    // The session's end: shuts down the receiving side and closes the socket.
-    void ShutdownAndClose() {
+    // The session's end: shuts down the receiving side and closes the socket, with a
+    // reset when `abortive` or when the stop released the connection.
+    void ShutdownAndClose(bool abortive) {
         std::lock_guard<std::mutex> hold(m_lock);
         m_sockets.ShutdownReceiving(m_socket);
-        m_sockets.CloseSocket(m_socket);
+        if (abortive || m_released) {
+            m_sockets.CloseAbortively(m_socket);
+        } else {
+            m_sockets.CloseSocket(m_socket);
+        }
         m_closed = true;
     }
 
     // The stop: makes a blocked receive or send of the session return, unless the
     // session has closed its socket already (its handle may then belong to another).
+    // The session then closes with a reset, so that a bridge started again at once can
+    // listen on the port.
     void Release() {
         std::lock_guard<std::mutex> hold(m_lock);
+        m_released = true;
         if (!m_closed) m_sockets.ShutdownConnection(m_socket);
     }
 
@@ -34,6 +42,7 @@ public:
 private:
     SocketApi& m_sockets;
     const SocketHandle m_socket;
-    std::mutex m_lock;  // guards m_closed against the socket's close
+    std::mutex m_lock;  // guards the two below against the socket's close
     bool m_closed = false;
+    bool m_released = false;
 };

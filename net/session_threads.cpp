@@ -1,25 +1,23 @@
 #include "net/session_threads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
-#include <system_error>
 
 #include "log/log_message.h"
 #include "net/client_session.h"
 
-bool StartSystemThread(std::function<void()> body, std::thread* thread) {
-    try {
-        *thread = std::thread(std::move(body));
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
+namespace {
 
-SessionThreads::SessionThreads(SocketApi& sockets, ThreadStarter startSession)
-    : m_sockets(sockets), m_startSession(std::move(startSession)) {}
+// After a thread that could not start, the next start waits this long: a lack of threads
+// or memory that lasts would otherwise keep a core busy on connections it cannot serve.
+constexpr auto kStartRetryPause = std::chrono::milliseconds(50);
+
+}  // namespace
+
+SessionThreads::SessionThreads(SocketApi& sockets, ThreadStarter startSession,
+                               UploadBudget& uploads)
+    : m_sockets(sockets), m_startSession(std::move(startSession)), m_uploads(uploads) {}
 
 SessionThreads::~SessionThreads() {
     Finish();
@@ -32,7 +30,7 @@ bool SessionThreads::Begin() {
 void SessionThreads::HandOver(SocketHandle client) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_startFailed && !m_finishing) {
+        if (!m_finishing) {
             try {
                 m_pending.push_back(client);
                 m_changed.notify_one();
@@ -42,12 +40,25 @@ void SessionThreads::HandOver(SocketHandle client) {
             }
         }
     }
-    m_sockets.CloseSocket(client);
+    m_sockets.CloseAbortively(client);
 }
 
-bool SessionThreads::StartFailed() {
+std::size_t SessionThreads::Live() {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_startFailed;
+    return m_pending.size() +
+           static_cast<std::size_t>(std::count_if(
+               m_sessions.begin(), m_sessions.end(),
+               [](const SessionThread& session) { return !session.connection->ended.load(); }));
+}
+
+std::size_t SessionThreads::Held() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_sessions.size();
+}
+
+bool SessionThreads::StartFailing() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_startFailing;
 }
 
 void SessionThreads::JoinEnded() {
@@ -75,7 +86,7 @@ void SessionThreads::Finish() {
     if (m_starter.joinable()) m_starter.join();
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        for (SocketHandle client : m_pending) m_sockets.CloseSocket(client);
+        for (SocketHandle client : m_pending) m_sockets.CloseAbortively(client);
         m_pending.clear();
     }
     // Without holding the lock while joining, so that the stop can still release the
@@ -104,21 +115,29 @@ void SessionThreads::RunStarter() {
             client = m_pending.front();
             m_pending.pop_front();
         }
-        switch (StartSession(client)) {
+        const Start started = StartSession(client);
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_startFailing = started == Start::kNoThread;
+        }
+        switch (started) {
             case Start::kStarted:
                 LogMessage("Vesk Socket: successfully created client serving thread");
                 break;
             case Start::kNoMemory:
                 LogMessage("Vesk Socket: not enough memory for a new client");
                 break;
-            case Start::kNoThread: {
+            case Start::kNoThread:
                 LogMessage("Vesk Socket: creating client thread failed");
-                std::lock_guard<std::mutex> hold(m_lock);
-                m_startFailed = true;
-                return;
-            }
+                if (!PauseAfterFailedStart()) return;
+                break;
         }
     }
+}
+
+bool SessionThreads::PauseAfterFailedStart() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return !m_changed.wait_for(hold, kStartRetryPause, [this] { return m_finishing || m_released; });
 }
 
 // Whatever fails, the connection is closed and no started thread is left unrecorded: the
@@ -128,8 +147,8 @@ SessionThreads::Start SessionThreads::StartSession(SocketHandle client) {
     std::function<void()> body;
     try {
         connection = std::make_shared<SessionConnection>(m_sockets, client);
-        body = [&sockets = m_sockets, connection] {
-            ServeClient(sockets, *connection);
+        body = [&sockets = m_sockets, &uploads = m_uploads, connection] {
+            ServeClient(sockets, *connection, uploads);
             connection->ended.store(true);
         };
         std::lock_guard<std::mutex> hold(m_lock);
@@ -138,15 +157,15 @@ SessionThreads::Start SessionThreads::StartSession(SocketHandle client) {
         }
     } catch (const std::bad_alloc&) {
         if (connection) {
-            connection->ShutdownAndClose();
+            connection->ShutdownAndClose(true);
         } else {
-            m_sockets.CloseSocket(client);
+            m_sockets.CloseAbortively(client);
         }
         return Start::kNoMemory;
     }
     std::thread thread;
     if (!m_startSession(std::move(body), &thread)) {
-        connection->ShutdownAndClose();  // no session will serve it
+        connection->ShutdownAndClose(true);  // no session will serve it: the client sees so at once
         return Start::kNoThread;
     }
     std::lock_guard<std::mutex> hold(m_lock);

@@ -5,32 +5,28 @@
 // clients then wait a second or more to try again). The threads are recorded in the
 // order of their start, released by the stop and waited for at the end.
 //
-// Threads: Begin, HandOver, JoinEnded and Finish on the SocketServe thread; StartFailed
-// and ReleaseAll from any thread.
+// Threads: Begin, HandOver, JoinEnded and Finish on the SocketServe thread; Live,
+// StartFailing, Held and ReleaseAll from any thread.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "net/blob_upload.h"
+#include "net/service_settings.h"
 #include "net/session_connection.h"
 #include "platform/socket_api.h"
 
-// Starts a thread running `body`: true and the thread in *thread, or false.
-using ThreadStarter = std::function<bool(std::function<void()> body, std::thread* thread)>;
-
-// The system's thread start; false when the system cannot start one (no resources, no
-// memory).
-bool StartSystemThread(std::function<void()> body, std::thread* thread);
-
 class SessionThreads {
 public:
-    // `startSession` starts the session threads (tests substitute one that fails).
-    SessionThreads(SocketApi& sockets, ThreadStarter startSession);
+    // `startSession` starts the session threads (tests substitute one that fails); the
+    // sessions' uploads draw on `uploads`.
+    SessionThreads(SocketApi& sockets, ThreadStarter startSession, UploadBudget& uploads);
     ~SessionThreads();
     SessionThreads(const SessionThreads&) = delete;
     SessionThreads& operator=(const SessionThreads&) = delete;
@@ -38,13 +34,20 @@ public:
     // Starts the starter thread. False when it cannot start.
     bool Begin();
 
-    // Takes an accepted connection; its session starts soon. Once a session thread could
-    // not start (StartFailed), or when there is no memory to note it, the connection is
-    // closed instead.
+    // Takes an accepted connection; its session starts soon. When there is no memory to
+    // note it, the connection is closed at once instead. A connection whose thread cannot
+    // start is closed at once too, and the starter pauses before it starts the next.
     void HandOver(SocketHandle client);
 
-    // True once a session thread could not start: no further client is to be accepted.
-    bool StartFailed();
+    // The sessions that run or are about to start: the connections handed over whose
+    // session has not ended.
+    std::size_t Live();
+
+    // True from a session thread that could not start until one starts again.
+    bool StartFailing();
+
+    // The session threads recorded: running, or ended and not yet joined.
+    std::size_t Held();
 
     // Waits for the sessions that have ended already, so that ended threads do not pile
     // up on a bridge whose clients come and go. The others keep their order.
@@ -69,8 +72,12 @@ private:
     void RunStarter();
     Start StartSession(SocketHandle client);
 
+    // Waits out the pause after a failed thread start; false when the end came meanwhile.
+    bool PauseAfterFailedStart();
+
     SocketApi& m_sockets;
     const ThreadStarter m_startSession;
+    UploadBudget& m_uploads;
     std::thread m_starter;
 
     std::mutex m_lock;                      // guards the members below
@@ -79,5 +86,5 @@ private:
     std::vector<SessionThread> m_sessions;  // in the order of their start
     bool m_released = false;
     bool m_finishing = false;
-    bool m_startFailed = false;
+    bool m_startFailing = false;
 };

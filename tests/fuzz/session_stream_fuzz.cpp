@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/client_session.h"
+#include "net/service_settings.h"
 #include "net/service_state.h"
 #include "platform/fake/scripted_socket_api.h"
 #include "tests/support/bridge_state.h"
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SocketHandle peer = sockets.AddPeer({data + 2, size - 2}, pieces);
     g_serverRunning = true;
     SessionConnection connection(sockets, peer);
-    ServeClient(sockets, connection);
+    UploadBudget uploads(kUploadBudgetBytes);
+    ServeClient(sockets, connection, uploads);
+    if (uploads.Drawn() != 0) __builtin_trap();
     if (g_clientCount.load() != 0 || !sockets.Closed(peer)) __builtin_trap();
     return 0;
 }

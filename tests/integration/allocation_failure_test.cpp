@@ -24,8 +24,7 @@ protected:
     void SetUp() override {
         LoopbackServiceTest::SetUp();
         std::lock_guard<std::mutex> hold(g_exchangeLock);
-        g_fmcData = {'O', 'L', 'D'};
-        g_fmcDataTag = {7, 7, 7, 7};
+        g_fmcData = StoredBlobOf(Text("OLD"), {7, 7, 7, 7});
     }
     void TearDown() override {
         CancelAllocationFailure();
@@ -33,7 +32,7 @@ protected:
     }
     static StoredBlob Stored() {
         std::lock_guard<std::mutex> hold(g_exchangeLock);
-        return {g_fmcData, g_fmcDataTag};
+        return {BytesOf(*g_fmcData), g_fmcData->Tag()};
     }
 };
 
@@ -85,11 +84,11 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeCopiedForAnAnswerEndsOnlyThatSess
 // goes on accepting.
 TEST_F(AllocationFailureTest, TheThreadThatStartsSessionsSurvivesAnAllocationFailure) {
     std::atomic<int> starts{0};
-    ASSERT_TRUE(StartService([&](std::function<void()> body, std::thread* thread) {
+    ASSERT_TRUE(StartService({.startSession = [&](std::function<void()> body, std::thread* thread) {
         const bool started = StartSystemThread(std::move(body), thread);
         if (starts++ == 0) FailNextAllocationOnThisThread();
         return started;
-    }));
+    }}));
     auto first = Connect();
     ASSERT_TRUE(first->PeekFmcData(kTimeoutMs));
     // A connection may be turned away while memory lacks; a later one is served.

@@ -14,12 +14,8 @@ void ResetBridgeState() {
     g_clientCount = 0;
     {
         std::lock_guard<std::mutex> hold(g_exchangeLock);
-        g_fmcData.clear();
-        g_fmcData.shrink_to_fit();
-        g_fmcDataTag = {};
-        g_flightPlan.clear();
-        g_flightPlan.shrink_to_fit();
-        g_flightPlanTag = {};
+        g_fmcData = FramedBlob::Empty({});
+        g_flightPlan = FramedBlob::Empty({});
     }
     {
         std::lock_guard<std::mutex> hold(g_simDataLock);
@@ -37,3 +33,10 @@ void ResetBridgeState() {
     g_areaNameCounter = 0;
     g_logEnabled = false;
 }
+
+std::shared_ptr<const FramedBlob> StoredBlobOf(const Bytes& bytes, BlobTag tag) {
+    return std::make_shared<const FramedBlob>(
+        Join({Le32(static_cast<std::uint32_t>(bytes.size())), bytes, Bytes(tag.begin(), tag.end())}));
+}
+
+Bytes BytesOf(const FramedBlob& blob) { return Bytes(blob.Bytes().begin(), blob.Bytes().end()); }

@@ -4,6 +4,11 @@
 // globals and the log switch. So that no test sees what an earlier one left behind.
 #pragma once
 
+#include <memory>
+
+#include "net/stored_blobs.h"
+#include "tests/support/bytes.h"
+
 // Puts everything back. Call it while the client service is stopped (no listener or
 // session runs).
 void ResetBridgeState();
@@ -16,3 +21,9 @@ public:
     BridgeStateGuard(const BridgeStateGuard&) = delete;
     BridgeStateGuard& operator=(const BridgeStateGuard&) = delete;
 };
+
+// A stored blob holding `bytes` and `tag`, as a client's store leaves it.
+std::shared_ptr<const FramedBlob> StoredBlobOf(const Bytes& bytes, BlobTag tag);
+
+// The bytes of a stored blob, without its length and tag.
+Bytes BytesOf(const FramedBlob& blob);

@@ -36,8 +36,8 @@ protected:
     // Starts the service and waits until its listener says that it listens. Fails the
     // test at once when it cannot: another program holds the port, and the test must
     // not send it anything.
-    ::testing::AssertionResult StartService(ThreadStarter startSession = StartSystemThread) {
-        if (!StartSocketServe(*sockets, std::move(startSession))) {
+    ::testing::AssertionResult StartService(ServiceSettings settings = {}) {
+        if (!StartSocketServe(*sockets, std::move(settings))) {
             return ::testing::AssertionFailure() << "the client service did not start";
         }
         return ServiceListens();

@@ -13,12 +13,14 @@
 #include "autopilot/check_value.h"
 #include "autopilot/mcp_state.h"
 #include "net/client_session.h"
+#include "net/service_settings.h"
 #include "net/service_state.h"
 #include "net/stored_blobs.h"
 #include "platform/fake/scripted_socket_api.h"
 #include "simdata/sim_data.h"
 #include "tests/support/bridge_state.h"
 #include "tests/support/bytes.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/case_name.h"
 #include "tests/support/eventually.h"
 #include "tools/vesk-client/autopilot_fields.h"
@@ -39,7 +41,7 @@ protected:
         lastPeer = sockets.AddPeer(incoming, std::move(pieces));
         SessionConnection connection(sockets, lastPeer);
         g_serverRunning = true;
-        ServeClient(sockets, connection);
+        ServeClient(sockets, connection, uploads);
         g_serverRunning = false;
         return sockets.Sends(lastPeer);
     }
@@ -57,7 +59,12 @@ protected:
         return record.latitudeDeg.Get();
     }
 
+    // Three pieces of receiving: room for the blobs of these tests, and little enough
+    // that two uploads at once can pass it.
+    static constexpr std::size_t kUploadBudget = 3 * 64 * 1024;
+
     ScriptedSocketApi sockets;
+    UploadBudget uploads{kUploadBudget};
     SocketHandle lastPeer = kNoSocket;
 };
 
@@ -97,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FmcAnswerTest,
 // thread of its own, and the client closes when the object goes.
 class RunningSession {
 public:
-    RunningSession(ScriptedSocketApi& sockets, SocketHandle peer)
-        : m_sockets(sockets), m_peer(peer), m_thread([this] {
+    RunningSession(ScriptedSocketApi& sockets, SocketHandle peer, UploadBudget& uploads)
+        : m_sockets(sockets), m_peer(peer), m_thread([this, &uploads] {
               SessionConnection connection(m_sockets, m_peer);
-              ServeClient(m_sockets, connection);
+              ServeClient(m_sockets, connection, uploads);
           }) {}
     ~RunningSession() {
         m_sockets.ClosePeer(m_peer);
@@ -117,7 +124,7 @@ TEST_F(ClientSessionTest, SecondRequestWaitsForANewerRecord) {
     Publish(1);
     g_serverRunning = true;
     const SocketHandle peer = sockets.AddPeer(Text("rSIMDATA30"), {}, PeerEnd::kStaysOpen);
-    RunningSession session(sockets, peer);
+    RunningSession session(sockets, peer, uploads);
     ASSERT_TRUE(Eventually([&] { return sockets.Sends(peer).size() == 1; }));
     EXPECT_EQ(LatitudeIn(sockets.Sends(peer)[0]), 1.0);
 
@@ -141,8 +148,8 @@ TEST_F(ClientSessionTest, FlightPlanIsStoredWithItsTag) {
               {5, 0, 0, 0}, Text("vFMCDATA20")}));
     EXPECT_EQ(sends, std::vector<Bytes>{kNoFmcDataStart});  // the store is not answered
     std::lock_guard<std::mutex> hold(g_exchangeLock);
-    EXPECT_EQ(g_flightPlan, plan);
-    EXPECT_EQ(g_flightPlanTag, (Tag{5, 0, 0, 0}));
+    EXPECT_EQ(BytesOf(*g_flightPlan), plan);
+    EXPECT_EQ(g_flightPlan->Tag(), (Tag{5, 0, 0, 0}));
 }
 
 TEST_F(ClientSessionTest, ZeroLengthEmptiesTheBlobKeepsTheTagAndEndsTheSession) {
@@ -158,6 +165,7 @@ TEST_F(ClientSessionTest, ZeroLengthEmptiesTheBlobKeepsTheTagAndEndsTheSession) 
 struct BreakCase {
     const char* name;
     Bytes sent;  // then the client closes
+    bool errorEnd;  // inside a field of a command: the bridge resets the connection
 };
 
 class ClientSessionBreakTest : public ClientSessionTest,
@@ -168,14 +176,14 @@ class ClientSessionBreakTest : public ClientSessionTest,
 TEST_P(ClientSessionBreakTest, EndsWithoutAPartialStore) {
     {
         std::lock_guard<std::mutex> hold(g_exchangeLock);
-        g_fmcData = Text("OLD");
-        g_fmcDataTag = {7, 7, 7, 7};
-        g_flightPlan = Text("OLD");
-        g_flightPlanTag = {7, 7, 7, 7};
+        g_fmcData = StoredBlobOf(Text("OLD"), {7, 7, 7, 7});
+        g_flightPlan = StoredBlobOf(Text("OLD"), {7, 7, 7, 7});
     }
     SendsOfASession(GetParam().sent, {3});
     EXPECT_EQ(g_clientCount.load(), 0);
     EXPECT_TRUE(sockets.Closed(lastPeer));
+    EXPECT_EQ(sockets.ClosedAbortively(lastPeer), GetParam().errorEnd);
+    EXPECT_EQ(uploads.Drawn(), 0u);
 
     std::lock_guard<std::mutex> hold(g_exchangeLock);
     const auto starts = [](const Bytes& sent, std::string_view command) {
@@ -184,26 +192,102 @@ TEST_P(ClientSessionBreakTest, EndsWithoutAPartialStore) {
     };
     const bool storesFmc = starts(GetParam().sent, "sFMCDATA20");
     const bool storesPlan = starts(GetParam().sent, "sFPLDATA10");
-    EXPECT_EQ(g_fmcData, storesFmc ? Bytes{} : Text("OLD"));
-    EXPECT_EQ(g_flightPlan, storesPlan ? Bytes{} : Text("OLD"));
-    EXPECT_EQ(g_fmcDataTag, (Tag{7, 7, 7, 7}));
-    EXPECT_EQ(g_flightPlanTag, (Tag{7, 7, 7, 7}));
+    EXPECT_EQ(BytesOf(*g_fmcData), storesFmc ? Bytes{} : Text("OLD"));
+    EXPECT_EQ(BytesOf(*g_flightPlan), storesPlan ? Bytes{} : Text("OLD"));
+    EXPECT_EQ(g_fmcData->Tag(), (Tag{7, 7, 7, 7}));
+    EXPECT_EQ(g_flightPlan->Tag(), (Tag{7, 7, 7, 7}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, ClientSessionBreakTest,
     ::testing::Values(
-        BreakCase{"InsideACommand", Text("rSIMD")},
-        BreakCase{"FmcInsideLength", Join({Text("sFMCDATA20"), {3, 0}})},
-        BreakCase{"FmcInsideBlob", Join({Text("sFMCDATA20"), Le32(10), Text("ABCDE")})},
-        BreakCase{"FmcInsideTag", Join({Text("sFMCDATA20"), Le32(3), Text("ABC"), {1, 2}})},
-        BreakCase{"FmcHugeLength", Join({Text("sFMCDATA20"), Le32(0xFFFFFFFF), Text("ABC")})},
-        BreakCase{"FmcJustTooLong", Join({Text("sFMCDATA20"), Le32(kMaxBlobBytes + 1)})},
-        BreakCase{"PlanInsideBlob", Join({Text("sFPLDATA10"), Le32(10), Text("ABCDE")})},
-        BreakCase{"PlanInsideTag", Join({Text("sFPLDATA10"), Le32(3), Text("ABC"), {1}})},
-        BreakCase{"McpBeforeTheRecord", Text("sMCPDATA20")},
-        BreakCase{"McpInsideTheRecord", Join({Text("sMCPDATA20"), Bytes(50, 1)})},
-        BreakCase{"McpInsideTheCheckValue", Join({Text("sMCPDATA20"), Bytes(144, 1), {1, 2}})}),
+        BreakCase{"InsideACommand", Text("rSIMD"), false},
+        BreakCase{"FmcInsideLength", Join({Text("sFMCDATA20"), {3, 0}}), true},
+        BreakCase{"FmcInsideBlob", Join({Text("sFMCDATA20"), Le32(10), Text("ABCDE")}), true},
+        BreakCase{"FmcInsideTag", Join({Text("sFMCDATA20"), Le32(3), Text("ABC"), {1, 2}}), true},
+        BreakCase{"FmcHugeLength", Join({Text("sFMCDATA20"), Le32(0xFFFFFFFF), Text("ABC")}), true},
+        BreakCase{"FmcJustTooLong", Join({Text("sFMCDATA20"), Le32(kMaxBlobBytes + 1)}), true},
+        BreakCase{"PlanInsideBlob", Join({Text("sFPLDATA10"), Le32(10), Text("ABCDE")}), true},
+        BreakCase{"PlanInsideTag", Join({Text("sFPLDATA10"), Le32(3), Text("ABC"), {1}}), true},
+        BreakCase{"McpBeforeTheRecord", Text("sMCPDATA20"), false},
+        BreakCase{"McpInsideTheRecord", Join({Text("sMCPDATA20"), Bytes(50, 1)}), true},
+        BreakCase{"McpInsideTheCheckValue", Join({Text("sMCPDATA20"), Bytes(144, 1), {1, 2}}), true}),
+    CaseName());
+
+// Uploads in progress draw on one budget as their bytes arrive; the upload that would
+// pass it ends its session as a broken store does (the blob empty, the tag as it was),
+// gives back what it drew, and the others complete.
+TEST_F(ClientSessionTest, AnUploadThatWouldPassTheBudgetEndsItsSession) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    const CapturedLog log;
+    g_fmcData = StoredBlobOf(Text("OLD"), {7, 7, 7, 7});
+    g_serverRunning = true;
+    // Announces 2.5 pieces and sends 1.5: it holds two pieces, not what it announced.
+    const Bytes slowBlob(5 * kPiece / 2, 0x51);
+    const SocketHandle slow = sockets.AddPeer(
+        Join({Text("sFMCDATA20"), Le32(static_cast<std::uint32_t>(slowBlob.size())),
+              Bytes(slowBlob.begin(), slowBlob.begin() + 3 * kPiece / 2)}),
+        {}, PeerEnd::kStaysOpen);
+    RunningSession slowSession(sockets, slow, uploads);
+    ASSERT_TRUE(Eventually([&] { return uploads.Drawn() == 2 * kPiece; }));
+
+    // Two more pieces would pass the budget of three.
+    const Bytes passing(2 * kPiece, 0x52);
+    SendsOfASession(
+        Join({Text("sFMCDATA20"), Le32(static_cast<std::uint32_t>(passing.size())), passing,
+              {1, 1, 1, 1}, Text("vFMCDATA20")}));
+    EXPECT_TRUE(sockets.ClosedAbortively(lastPeer));
+    EXPECT_TRUE(sockets.Sends(lastPeer).empty());
+    EXPECT_EQ(log.Lines("uploads in progress would hold more than 196608 bytes"), 1);
+    EXPECT_EQ(log.Lines("WSA Error code"), 0);  // the line above says why
+    {
+        std::lock_guard<std::mutex> hold(g_exchangeLock);
+        EXPECT_TRUE(g_fmcData->Bytes().empty());
+        EXPECT_EQ(g_fmcData->Tag(), (Tag{7, 7, 7, 7}));
+    }
+    EXPECT_EQ(uploads.Drawn(), 2 * kPiece);
+
+    g_serverRunning = true;  // the session above ended the service's run
+    sockets.Deliver(slow, Join({Bytes(slowBlob.begin() + 3 * kPiece / 2, slowBlob.end()),
+                                {2, 2, 2, 2}, Text("vFMCDATA20")}));
+    ASSERT_TRUE(Eventually([&] { return sockets.Sends(slow).size() == 1; }));
+    EXPECT_EQ(uploads.Drawn(), 0u);
+    std::lock_guard<std::mutex> hold(g_exchangeLock);
+    EXPECT_EQ(BytesOf(*g_fmcData), slowBlob);
+    EXPECT_EQ(g_fmcData->Tag(), (Tag{2, 2, 2, 2}));
+}
+
+struct PeerGoneCase {
+    const char* name;
+    ScriptedSocketApi::Op failing;
+    int errorCode;
+    int lines;  // of the log's "stopped answering"
+};
+
+class ClientSessionPeerGoneTest : public ClientSessionTest,
+                                  public ::testing::WithParamInterface<PeerGoneCase> {};
+
+// A session whose peer stopped answering (the system gave its connection up) says so in
+// the log, whether a receive or an answer's send found it; other failures do not.
+TEST_P(ClientSessionPeerGoneTest, IsLoggedOnce) {
+    const CapturedLog log;
+    const int second = GetParam().failing == ScriptedSocketApi::Op::kReceive ? 2 : 1;
+    sockets.FailCallsFrom(GetParam().failing, second, GetParam().errorCode);
+    SendsOfASession(Text("vFMCDATA20vFMCDATA20"));
+    EXPECT_EQ(log.Lines("the client stopped answering"), GetParam().lines);
+    EXPECT_EQ(g_clientCount.load(), 0);
+    EXPECT_TRUE(sockets.Closed(lastPeer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ClientSessionPeerGoneTest,
+    ::testing::Values(
+        PeerGoneCase{"ReceiveTimedOut", ScriptedSocketApi::Op::kReceive,
+                     ScriptedSocketApi::kTimedOut, 1},
+        PeerGoneCase{"SendTimedOut", ScriptedSocketApi::Op::kSend, ScriptedSocketApi::kTimedOut, 1},
+        PeerGoneCase{"ReceiveReset", ScriptedSocketApi::Op::kReceive, 104, 0},
+        PeerGoneCase{"SendBrokenPipe", ScriptedSocketApi::Op::kSend,
+                     ScriptedSocketApi::kBrokenPipe, 0}),
     CaseName());
 
 struct PiecesCase {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "simdata/sim_data.h"
 #include "tests/support/bridge_state.h"
 #include "tests/support/bytes.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/case_name.h"
 #include "tests/support/eventually.h"
 
@@ -33,8 +36,8 @@ protected:
     }
 
     // Starts the service and waits until its listener has tried to listen.
-    ::testing::AssertionResult StartService(ThreadStarter startSession = StartSystemThread) {
-        if (!StartSocketServe(sockets, std::move(startSession))) {
+    ::testing::AssertionResult StartService(ServiceSettings settings = {}) {
+        if (!StartSocketServe(sockets, std::move(settings))) {
             return ::testing::AssertionFailure() << "the client service did not start";
         }
         if (!Eventually([] { return CurrentListenerReport().state != ListenerState::kStarting; })) {
@@ -75,7 +78,9 @@ TEST_F(ListenerTest, StopReleasesIdleClients) {
 
     StopSocketServe(sockets);
     EXPECT_EQ(g_clientCount.load(), 0);
-    for (const SocketHandle client : idle) EXPECT_TRUE(sockets.Closed(client));
+    // With a reset: a bridge started again at once must find no connection of its own
+    // waiting out TIME_WAIT on the port.
+    for (const SocketHandle client : idle) EXPECT_TRUE(sockets.ClosedAbortively(client));
     EXPECT_FALSE(g_serverRunning.load());
     const SocketHandle late = IdleClient();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -116,22 +121,129 @@ TEST_F(ListenerTest, ClientsThatComeAndGoAreServedOneAfterAnother) {
     EXPECT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
 }
 
-TEST_F(ListenerTest, SessionThreadThatCannotStartClosesItsConnectionAndEndsAccepting) {
-    int attempts = 0;
-    ASSERT_TRUE(StartService([&](std::function<void()>, std::thread*) {
+// A thread that cannot start closes that one connection at once, and the listener goes
+// on: the next client is served.
+TEST_F(ListenerTest, AThreadThatCannotStartClosesThatConnectionAndTheNextIsServed) {
+    std::atomic<int> attempts{0};
+    ASSERT_TRUE(StartService({.startSession = [&](std::function<void()> body, std::thread* thread) {
+        if (attempts++ == 0) return false;
+        return StartSystemThread(std::move(body), thread);
+    }}));
+    const SocketHandle first = IdleClient(Text("vFMCDATA20"));
+    EXPECT_TRUE(Eventually([&] { return sockets.ClosedAbortively(first); }));
+    EXPECT_TRUE(sockets.Sends(first).empty());
+
+    const SocketHandle second = IdleClient(Text("vFMCDATA20"));
+    EXPECT_TRUE(Eventually([&] { return sockets.Sends(second).size() == 1; }));
+    EXPECT_TRUE(Eventually(
+        [] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    EXPECT_EQ(attempts.load(), 2);
+}
+
+// While no thread can start, every connection is closed at once (none is left waiting
+// for an answer that never comes), and the window says why.
+TEST_F(ListenerTest, WhileNoThreadCanStartEachConnectionIsClosedAtOnce) {
+    std::atomic<int> attempts{0};
+    ASSERT_TRUE(StartService({.startSession = [&](std::function<void()>, std::thread*) {
         ++attempts;
         return false;
-    }));
-    const SocketHandle first = IdleClient(Text("vFMCDATA20"));
-    EXPECT_TRUE(Eventually([&] { return sockets.Closed(first); }));
-    const SocketHandle second = IdleClient(Text("vFMCDATA20"));
+    }}));
+    for (int i = 0; i < 3; ++i) {
+        const SocketHandle client = IdleClient(Text("vFMCDATA20"));
+        EXPECT_TRUE(Eventually([&] { return sockets.ClosedAbortively(client); })) << i;
+        EXPECT_TRUE(sockets.Sends(client).empty());
+    }
     EXPECT_TRUE(Eventually(
         [] { return CurrentListenerReport().state == ListenerState::kNoSessionThread; }));
     StopSocketServe(sockets);
-    EXPECT_EQ(attempts, 1);
-    EXPECT_TRUE(sockets.Sends(first).empty());
-    EXPECT_TRUE(sockets.Sends(second).empty());
+    EXPECT_EQ(attempts.load(), 3);
     EXPECT_EQ(g_clientCount.load(), 0);
+}
+
+// At the limit a new connection is closed at once, the clients already connected keep
+// being served, and when one leaves a new one is served.
+TEST_F(ListenerTest, AConnectionBeyondTheLimitIsClosedAtOnce) {
+    ASSERT_TRUE(StartService({.maxSessions = 3}));
+    const std::vector<SocketHandle> connected{IdleClient(), IdleClient(), IdleClient()};
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 3; }));
+    EXPECT_TRUE(Eventually([] {
+        const ListenerReport report = CurrentListenerReport();
+        return report.state == ListenerState::kClientLimit && report.clientLimit == 3;
+    }));
+
+    const SocketHandle refused = IdleClient(Text("vFMCDATA20"));
+    EXPECT_TRUE(Eventually([&] { return sockets.ClosedAbortively(refused); }));
+    EXPECT_TRUE(sockets.Sends(refused).empty());
+    for (const SocketHandle client : connected) {
+        sockets.Deliver(client, Text("vFMCDATA20"));
+        EXPECT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
+    }
+
+    sockets.ClosePeer(connected[0]);
+    EXPECT_TRUE(Eventually(
+        [] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    const SocketHandle next = IdleClient(Text("vFMCDATA20"));
+    EXPECT_TRUE(Eventually([&] { return sockets.Sends(next).size() == 1; }));
+    EXPECT_FALSE(sockets.Closed(next));
+    for (const SocketHandle client : connected) sockets.ClosePeer(client);
+    sockets.ClosePeer(next);
+}
+
+// The log says once per burst that clients are refused, not once per connection.
+TEST_F(ListenerTest, RefusalsAreLoggedOncePerBurst) {
+    const CapturedLog log;
+    const std::string refusal = "Vesk Socket: limit of 1 clients reached";
+    ASSERT_TRUE(StartService({.maxSessions = 1}));
+    const SocketHandle first = IdleClient();
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+    for (int i = 0; i < 3; ++i) {
+        const SocketHandle refused = IdleClient();
+        ASSERT_TRUE(Eventually([&] { return sockets.ClosedAbortively(refused); }));
+    }
+    EXPECT_EQ(log.Lines(refusal), 1);
+
+    sockets.ClosePeer(first);
+    ASSERT_TRUE(Eventually(
+        [] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    const SocketHandle second = IdleClient();
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+    const SocketHandle refused = IdleClient();
+    ASSERT_TRUE(Eventually([&] { return sockets.ClosedAbortively(refused); }));
+    EXPECT_EQ(log.Lines(refusal), 2);
+    sockets.ClosePeer(second);
+    StopSocketServe(sockets);  // nothing logs once the log is put back
+}
+
+// Every session's socket is watched for a peer that vanishes, with the settings given.
+TEST_F(ListenerTest, EverySessionSocketIsWatchedForAPeerThatVanishes) {
+    const PeerWatch watch{2000, 1000, 3, 6000};
+    ASSERT_TRUE(StartService({.peerWatch = watch}));
+    for (int i = 0; i < 3; ++i) {
+        const SocketHandle client = sockets.AddPeer(Text("vFMCDATA20"));
+        ASSERT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
+        EXPECT_EQ(sockets.Watch(client), watch) << i;
+    }
+}
+
+// A system that refuses the watch still serves the client.
+TEST_F(ListenerTest, AClientWhoseSocketCannotBeWatchedIsServed) {
+    sockets.FailCallsFrom(Op::kWatch, 1, 22);
+    ASSERT_TRUE(StartService());
+    const SocketHandle client = sockets.AddPeer(Text("vFMCDATA20"));
+    EXPECT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
+}
+
+// Sessions that ended are joined while nobody else connects.
+TEST_F(ListenerTest, EndedSessionsAreJoinedWithoutANewConnection) {
+    ASSERT_TRUE(StartService());
+    std::vector<SocketHandle> clients;
+    for (int i = 0; i < 20; ++i) clients.push_back(sockets.AddPeer(Text("vFMCDATA20")));
+    ASSERT_TRUE(Eventually([&] {
+        return g_clientCount.load() == 0 &&
+               std::all_of(clients.begin(), clients.end(),
+                           [&](SocketHandle client) { return sockets.Closed(client); });
+    }));
+    EXPECT_TRUE(Eventually([] { return SessionThreadsHeld() == 0; }));
 }
 
 // A failed accept is logged and tried again: the next connection is served.
@@ -170,5 +282,32 @@ INSTANTIATE_TEST_SUITE_P(Operations, ListenerLastingFailureTest,
                          ::testing::Values(LastingFailureCase{"Wait", Op::kWait},
                                            LastingFailureCase{"Accept", Op::kAccept}),
                          CaseName());
+
+}  // namespace
+
+namespace {
+
+struct SessionLimitCase {
+    const char* name;
+    std::optional<std::size_t> descriptors;
+    std::size_t sessions;
+};
+
+class SessionLimitTest : public ::testing::TestWithParam<SessionLimitCase> {};
+
+// The limit keeps the reserve of descriptors free for the simulator link and the log.
+TEST_P(SessionLimitTest, KeepsTheReserve) {
+    EXPECT_EQ(SessionLimit(GetParam().descriptors), GetParam().sessions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, SessionLimitTest,
+    ::testing::Values(SessionLimitCase{"NoLimit", std::nullopt, kMaxSessions},
+                      SessionLimitCase{"Plenty", 1048576, kMaxSessions},
+                      SessionLimitCase{"JustEnough", kMaxSessions + kReservedDescriptors, kMaxSessions},
+                      SessionLimitCase{"Fewer", kReservedDescriptors + 40, 40},
+                      SessionLimitCase{"NoneLeft", kReservedDescriptors, 1},
+                      SessionLimitCase{"BelowTheReserve", 10, 1}),
+    CaseName());
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
 // going, and the record is kept meanwhile.
 TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
     SimCore core;
-    SystemBridgeParts realParts(sockets);
+    SystemBridgeParts realParts(sockets, kMaxSessions);
     std::vector<std::int32_t> counters;
     window.SetBeforeTick([&](int tick) {
         if (tick == 0) {
@@ -176,7 +176,7 @@ class StatusDialogListenerTest : public StatusDialogTest,
 // The real listener over sockets that fail at one step of opening the port.
 TEST_P(StatusDialogListenerTest, TextSaysWhyClientsCannotConnect) {
     if (GetParam().failing) sockets.FailCallsFrom(*GetParam().failing, 1, GetParam().errorCode);
-    SystemBridgeParts realParts(sockets);
+    SystemBridgeParts realParts(sockets, kMaxSessions);
     window.SetBeforeTick([&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
@@ -214,7 +214,7 @@ TEST_F(StatusDialogTest, ListenerThreadThatCannotStartIsShown) {
 // The port held at first, then given up: the listener tries again and the line goes.
 TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
     sockets.FailCallsFrom(Op::kBind, 1, ScriptedSocketApi::kAddressInUse);
-    SystemBridgeParts realParts(sockets);
+    SystemBridgeParts realParts(sockets, kMaxSessions);
     window.SetBeforeTick([&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
