@@ -33,24 +33,32 @@ struct Received {
 // What a command's handling leads to.
 enum class Next { kNextCommand, kErrorEnd };
 
+// How a session ended.
+enum class End {
+    kInOrder,   // the client closed the connection, or the service stopped
+    kError,     // the connection broke inside a command, or a store could not be held
+    kPeerGone,  // the client stopped answering: it vanished, or takes no answer
+};
+
 class ClientSession {
 public:
     ClientSession(SocketApi& sockets, SessionConnection& connection, UploadBudget& uploads)
         : m_sockets(sockets), m_socket(connection.Socket()), m_uploads(uploads) {}
 
-    // Runs the command loop until the session is to end. kErrorEnd when it ended on an
-    // error inside a command.
-    Next Run() {
+    // Runs the command loop until the session is to end.
+    End Run() {
         std::array<std::uint8_t, kCommandBytes> command{};
-        Received got = ReceiveField(command.data(), command.size());
-        while (!got.Nothing()) {
-            if (!g_serverRunning.load()) return Next::kNextCommand;
+        for (;;) {
+            const Received got = ReceiveField(command.data(), command.size());
+            if (m_peerGone) return End::kPeerGone;
+            if (got.Nothing() || !g_serverRunning.load()) return End::kInOrder;
             if (got.count == kCommandBytes && Handle(command) == Next::kErrorEnd) {
-                return Next::kErrorEnd;
+                LogErrorEnd();
+                return End::kError;
             }
-            got = ReceiveField(command.data(), command.size());
+            // A peer alive but stuck would keep the next read waiting for ever.
+            if (m_peerGone) return End::kPeerGone;
         }
-        return Next::kNextCommand;
     }
 
 private:
@@ -73,15 +81,12 @@ private:
         if (!SendAll(m_sockets, m_socket, bytes.data(), bytes.size())) NoteFailure();
     }
 
-    // Called right after a receive or send failed: a peer that stopped answering (it
-    // vanished, or stopped taking answers) is logged once. The session ends through its
-    // next command read.
+    // Called right after a receive or send failed: notes a peer that stopped answering
+    // (it vanished, or stopped taking answers), which ends the session.
     void NoteFailure() {
-        if (!g_logEnabled.load() || m_peerGoneLogged) return;  // nothing is fetched while the log is off
-        if (m_sockets.IsPeerGone(m_sockets.LastSocketError())) {
-            LogMessage("Vesk Socket: the client stopped answering: its connection was given up");
-            m_peerGoneLogged = true;
-        }
+        if (m_peerGone || !m_sockets.IsPeerGone(m_sockets.LastSocketError())) return;
+        m_peerGone = true;
+        LogMessage("Vesk Socket: the client stopped answering: its connection was given up");
     }
 
     Next Handle(const std::array<std::uint8_t, kCommandBytes>& command) {
@@ -188,7 +193,6 @@ private:
         return Next::kNextCommand;
     }
 
-public:
     // The error end's line, unless the session logged why it ended already.
     void LogErrorEnd() {
         if (!g_logEnabled.load() || m_errorLogged) return;  // nothing is fetched while the log is off
@@ -196,13 +200,12 @@ public:
         LogMessage("Vesk Socket: WSA Error code %d: %s", code, m_sockets.ErrorText(code).c_str());
     }
 
-private:
     SocketApi& m_sockets;
     const SocketHandle m_socket;
     UploadBudget& m_uploads;
     std::int32_t m_lastServedSeq = 0;
     SimDataRecord m_record{};
-    bool m_peerGoneLogged = false;
+    bool m_peerGone = false;
     bool m_errorLogged = false;  // the reason for an error end is in the log already
 };
 
@@ -210,19 +213,17 @@ private:
 
 void ServeClient(SocketApi& sockets, SessionConnection& connection, UploadBudget& uploads) {
     ++g_clientCount;
-    bool errorEnd = true;
+    End end = End::kError;
     try {
-        ClientSession session(sockets, connection, uploads);
-        errorEnd = session.Run() == Next::kErrorEnd;
-        if (errorEnd) session.LogErrorEnd();
+        end = ClientSession(sockets, connection, uploads).Run();
     } catch (const std::bad_alloc&) {
         // A blob that cannot be held, received or copied ends this session only; a store
         // it broke off leaves the blob empty and the tag as it was.
         LogMessage("Vesk Socket: not enough memory for the client's request");
     }
-    // An error end resets the connection: the client sees at once that its request
-    // failed, and the bridge keeps no closed connection waiting out TIME_WAIT.
-    connection.ShutdownAndClose(errorEnd);
+    // An end the client did not ask for resets the connection: the client sees at once
+    // that its request failed, and the bridge keeps no connection waiting out TIME_WAIT.
+    connection.ShutdownAndClose(end != End::kInOrder);
     LogMessage("Vesk Socket: ended client serving thread");
     --g_clientCount;
 }

@@ -83,9 +83,10 @@ public:
 
     // Makes the system end the connection of `socket` when its peer vanishes without a
     // word: keepalive probes as `watch` says, and a bound on how long sent bytes may stay
-    // unacknowledged. A receive or send on a connection so ended fails, and IsPeerGone
-    // holds for its error. True when every option was taken; false when the system
-    // refused one (the connection then works as before, without that bound).
+    // unacknowledged, also by a peer that acknowledges but takes nothing (a zero window).
+    // A receive or send on a connection so ended fails, and IsPeerGone holds for its
+    // error. True when every option was taken; false when the system refused one (the
+    // connection then works as before, without that bound).
     virtual bool WatchPeer(SocketHandle socket, const PeerWatch& watch) = 0;
 
     // Shuts down the receiving side (SD_RECEIVE).

@@ -94,13 +94,26 @@ public:
         values.keepalivetime = static_cast<ULONG>(watch.idleMs);
         values.keepaliveinterval = static_cast<ULONG>(watch.probeIntervalMs);
         DWORD returned = 0;
-        const bool keepalive = WSAIoctl(Socket(socket), SIO_KEEPALIVE_VALS, &values, sizeof values,
-                                        nullptr, 0, &returned, nullptr, nullptr) == 0;
+        int firstError = 0;  // what LastSocketError gives after a refusal
+        const auto taken = [&firstError](bool succeeded) {
+            if (!succeeded && firstError == 0) firstError = WSAGetLastError();
+            return succeeded;
+        };
+        const bool keepalive = taken(WSAIoctl(Socket(socket), SIO_KEEPALIVE_VALS, &values,
+                                              sizeof values, nullptr, 0, &returned, nullptr,
+                                              nullptr) == 0);
         const DWORD seconds = static_cast<DWORD>((watch.unacknowledgedMs + 999) / 1000);
         const bool retransmission =
-            setsockopt(Socket(socket), IPPROTO_TCP, TCP_MAXRT,
-                       reinterpret_cast<const char*>(&seconds), sizeof seconds) == 0;
-        return keepalive && retransmission;
+            taken(setsockopt(Socket(socket), IPPROTO_TCP, TCP_MAXRT,
+                             reinterpret_cast<const char*>(&seconds), sizeof seconds) == 0);
+        // The retransmission bound does not cover a peer that acknowledges but takes
+        // nothing (a zero window): a send that gets nowhere for as long fails instead.
+        const DWORD milliseconds = static_cast<DWORD>(watch.unacknowledgedMs);
+        const bool stuckSend =
+            taken(setsockopt(Socket(socket), SOL_SOCKET, SO_SNDTIMEO,
+                             reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds) == 0);
+        if (firstError != 0) WSASetLastError(firstError);
+        return keepalive && retransmission && stuckSend;
     }
 
     void ShutdownReceiving(SocketHandle socket) override { shutdown(Socket(socket), SD_RECEIVE); }

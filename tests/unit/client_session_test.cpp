@@ -259,35 +259,40 @@ TEST_F(ClientSessionTest, AnUploadThatWouldPassTheBudgetEndsItsSession) {
 
 struct PeerGoneCase {
     const char* name;
-    ScriptedSocketApi::Op failing;
+    ScriptedSocketApi::Op failing;  // from the second receive, or from the first send
     int errorCode;
-    int lines;  // of the log's "stopped answering"
+    bool peerGone;  // the system gave the connection up
+    int sendCalls;
 };
 
 class ClientSessionPeerGoneTest : public ClientSessionTest,
                                   public ::testing::WithParamInterface<PeerGoneCase> {};
 
-// A session whose peer stopped answering (the system gave its connection up) says so in
-// the log, whether a receive or an answer's send found it; other failures do not.
-TEST_P(ClientSessionPeerGoneTest, IsLoggedOnce) {
+// A peer that stopped answering (the system gave its connection up), whether a receive or
+// an answer's send found it, ends its session at once, with a reset and a line in the
+// log: no further read waits on a peer that is alive but stuck. Other failures end the
+// session through its next read, in order.
+TEST_P(ClientSessionPeerGoneTest, EndsTheSessionAtOnce) {
     const CapturedLog log;
-    const int second = GetParam().failing == ScriptedSocketApi::Op::kReceive ? 2 : 1;
-    sockets.FailCallsFrom(GetParam().failing, second, GetParam().errorCode);
+    const int first = GetParam().failing == ScriptedSocketApi::Op::kReceive ? 2 : 1;
+    sockets.FailCallsFrom(GetParam().failing, first, GetParam().errorCode);
     SendsOfASession(Text("vFMCDATA20vFMCDATA20"));
-    EXPECT_EQ(log.Lines("the client stopped answering"), GetParam().lines);
+    EXPECT_EQ(log.Lines("the client stopped answering"), GetParam().peerGone ? 1 : 0);
+    EXPECT_EQ(sockets.Calls(ScriptedSocketApi::Op::kSend), GetParam().sendCalls);
     EXPECT_EQ(g_clientCount.load(), 0);
     EXPECT_TRUE(sockets.Closed(lastPeer));
+    EXPECT_EQ(sockets.ClosedAbortively(lastPeer), GetParam().peerGone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ClientSessionPeerGoneTest,
-    ::testing::Values(
-        PeerGoneCase{"ReceiveTimedOut", ScriptedSocketApi::Op::kReceive,
-                     ScriptedSocketApi::kTimedOut, 1},
-        PeerGoneCase{"SendTimedOut", ScriptedSocketApi::Op::kSend, ScriptedSocketApi::kTimedOut, 1},
-        PeerGoneCase{"ReceiveReset", ScriptedSocketApi::Op::kReceive, 104, 0},
-        PeerGoneCase{"SendBrokenPipe", ScriptedSocketApi::Op::kSend,
-                     ScriptedSocketApi::kBrokenPipe, 0}),
+    ::testing::Values(PeerGoneCase{"ReceiveTimedOut", ScriptedSocketApi::Op::kReceive,
+                                   ScriptedSocketApi::kTimedOut, true, 1},
+                      PeerGoneCase{"SendTimedOut", ScriptedSocketApi::Op::kSend,
+                                   ScriptedSocketApi::kTimedOut, true, 1},
+                      PeerGoneCase{"ReceiveReset", ScriptedSocketApi::Op::kReceive, 104, false, 1},
+                      PeerGoneCase{"SendBrokenPipe", ScriptedSocketApi::Op::kSend,
+                                   ScriptedSocketApi::kBrokenPipe, false, 2}),
     CaseName());
 
 struct PiecesCase {
