@@ -112,12 +112,14 @@ void SessionThreads::RunStarter() {
             m_changed.wait(hold,
                            [this] { return !m_pending.empty() || m_finishing || m_released; });
             if (m_finishing || m_released) return;  // Finish closes what is still pending
+            // It stays pending until its session is recorded, so that Live counts it
+            // all along.
             client = m_pending.front();
-            m_pending.pop_front();
         }
         const Start started = StartSession(client);
         {
             std::lock_guard<std::mutex> hold(m_lock);
+            if (started != Start::kStarted) m_pending.pop_front();
             m_startFailing = started == Start::kNoThread;
         }
         switch (started) {
@@ -171,5 +173,6 @@ SessionThreads::Start SessionThreads::StartSession(SocketHandle client) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_released) connection->Release();                  // started just as the stop came
     m_sessions.push_back({std::move(thread), connection});  // within the room made above
+    m_pending.pop_front();
     return Start::kStarted;
 }

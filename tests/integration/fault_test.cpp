@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/socket_api.h"
 #include "tests/support/programs.h"
@@ -166,5 +167,70 @@ TEST_F(FaultTest, StopWhileClientsAreBusyEndsCleanly) {
     running.bridge.reset();
     EXPECT_TRUE(stalled.ClosedByPeer(kTimeoutMs));
 }
+
+#ifndef _WIN32
+// Linux: every client's connection is a descriptor, and so is the simulator link. A
+// bridge with few descriptors, flooded with idle clients beyond its limit, still reaches
+// a substitute that restarts.
+class DescriptorReserveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int error = 0;
+        ASSERT_TRUE(sockets->Startup(&error));
+        sim = StartSim({"--static", "--stamp"});
+        ASSERT_TRUE(sim);
+        // Soft and hard limit alike: the bridge raises its soft limit to the hard one.
+        std::string problem;
+        bridge = ChildProcess::Start(
+            {"/usr/bin/prlimit", {"--nofile=64:64", ProgramPath("FSUIPCtoVesk")}, {}}, &problem);
+        ASSERT_TRUE(bridge) << problem;
+        ASSERT_TRUE(WaitForBridgeStatus(*bridge, "FSUIPC connected", kStartTimeoutMs));
+    }
+    void TearDown() override {
+        if (bridge) {
+            EXPECT_EQ(StopBridge(*bridge), 0);
+        }
+        sockets->Cleanup();
+    }
+
+    // Waits for a status whose second line is `link`, whatever the third says.
+    bool WaitForLink(const std::string& link) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        std::string status;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (bridge->ReadLine(&status, 100) && status.find(" | " + link) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    IsolatedIpc ipc;
+    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
+    std::unique_ptr<ChildProcess> sim;
+    std::unique_ptr<ChildProcess> bridge;
+};
+
+TEST_F(DescriptorReserveTest, IdleClientsBeyondTheLimitNeverKeepTheSimulatorAway) {
+    // More clients than the bridge has descriptors: the limit turns the rest away.
+    std::vector<std::unique_ptr<VeskConnection>> idle;
+    for (int i = 0; i < 70; ++i) {
+        idle.push_back(std::make_unique<VeskConnection>(*sockets));
+        ASSERT_TRUE(idle.back()->Connect(kLoopbackAddress, kListenPort, kTimeoutMs)) << i;
+    }
+    // 64 descriptors less the reserve of 32 leave 32 sessions.
+    ASSERT_TRUE(WaitForLink("FSUIPC connected | Clients cannot connect: 32 clients are connected"));
+
+    sim->Kill();
+    ASSERT_TRUE(WaitForLink("Waiting for FSUIPC connection"));
+    sim = StartSim({"--static", "--stamp"});
+    ASSERT_TRUE(sim);
+    EXPECT_TRUE(WaitForLink("FSUIPC connected"));
+    // And the clients that were served still are.
+    int served = 0;
+    for (auto& client : idle) served += client->FetchRecord(kTimeoutMs) ? 1 : 0;
+    EXPECT_EQ(served, 32);
+}
+#endif
 
 }  // namespace
