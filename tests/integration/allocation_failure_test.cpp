@@ -61,7 +61,9 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeReceivedEndsOnlyItsSession) {
     EXPECT_EQ(fetched->bytes, blob);
 }
 
-TEST_F(AllocationFailureTest, ABlobThatCannotBeCopiedForAnAnswerEndsOnlyThatSession) {
+// An answer takes no memory of its own for the blob: while no large allocation can be
+// made, the blob is still served whole.
+TEST_F(AllocationFailureTest, AnAnswerNeedsNoMemoryForACopyOfTheBlob) {
     ASSERT_TRUE(StartService());
     const Bytes blob(kLargeBlob, 0x42);
     auto storing = Connect();
@@ -70,13 +72,10 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeCopiedForAnAnswerEndsOnlyThatSess
 
     auto asking = Connect();
     FailNextAllocationElsewhereFrom(kLargeAllocation);
-    ASSERT_TRUE(asking->SendText("rFMCDATA20"));
-    EXPECT_FALSE(asking->ReceiveExactly(1, kTimeoutMs));  // closed, without a byte of answer
-    EXPECT_FALSE(AllocationFailurePending());
-
-    const auto fetched = storing->FetchFmcData(kTimeoutMs);
+    const auto fetched = asking->FetchFmcData(kTimeoutMs);
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->bytes, blob);
+    EXPECT_TRUE(AllocationFailurePending());  // nothing large was allocated
 }
 
 // The first session thread starts, and the very next allocation of the thread that

@@ -1,5 +1,6 @@
 // Allocations that fail on request, for tests of what the program does when memory runs
-// out. Linking failing_allocation.cpp replaces the program's global allocation functions
+// out, and a count of the large ones, for tests of what memory the program holds.
+// Linking failing_allocation.cpp replaces the program's global allocation functions
 // (operator new and delete); otherwise they behave as the standard ones.
 #pragma once
 
@@ -17,3 +18,9 @@ bool AllocationFailurePending();
 
 // Withdraws a failure asked for with FailNextAllocationElsewhereFrom.
 void CancelAllocationFailure();
+
+// What allocations of at least 1 MiB through operator new hold now, in bytes, and the most
+// they held at once since the last ResetLargeAllocationPeak. Any thread.
+std::size_t LargeAllocationBytes();
+std::size_t LargeAllocationPeak();
+void ResetLargeAllocationPeak();
