@@ -57,7 +57,7 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeReceivedEndsOnlyItsSession) {
     EXPECT_TRUE(bystander->PeekFmcData(kTimeoutMs));
     auto next = Connect();
     ASSERT_TRUE(next->StoreFmcData(blob, Tag{1, 2, 3, 4}));
-    const auto fetched = next->FetchFmcData(kTimeoutMs);
+    const auto fetched = next->FetchFmcData(kTimeoutMs).blob;
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->bytes, blob);
 }
@@ -75,7 +75,7 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeCopiedForAnAnswerEndsOnlyThatSess
     EXPECT_FALSE(asking->ReceiveExactly(1, kTimeoutMs));  // closed, without a byte of answer
     EXPECT_FALSE(AllocationFailurePending());
 
-    const auto fetched = storing->FetchFmcData(kTimeoutMs);
+    const auto fetched = storing->FetchFmcData(kTimeoutMs).blob;
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->bytes, blob);
 }

@@ -1,8 +1,14 @@
 // vesk-client against a running bridge and substitute: the record decoded by field name,
-// and the blob commands.
+// and the blob commands; a blob's length over the bridge's cap refused.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "net/stored_blobs.h"
+#include "platform/socket_api.h"
+#include "tests/support/bytes.h"
 #include "tests/support/programs.h"
+#include "tools/vesk-client/vesk_connection.h"
 
 namespace {
 
@@ -56,6 +62,33 @@ TEST_F(VeskClientTest, HostIsANameOrAnAddress) {
         << unknown.errorOutput;
     EXPECT_EQ(RunClient({"--host", "", "fmc", "peek"}).exitCode, 2);
     EXPECT_EQ(StopBridge(*running.bridge), 0);
+}
+
+// A peer on the bridge's port that answers "rFMCDATA20" with a length no bridge sends:
+// vesk-client says so and fails, rather than trying to make room for it.
+TEST_F(VeskClientTest, FmcGetRefusesAnAnnouncedLengthOverTheCap) {
+    std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
+    int error = 0;
+    ASSERT_TRUE(sockets->Startup(&error));
+    const SocketHandle listener = sockets->OpenTcpSocket();
+    ASSERT_TRUE(sockets->BindSocket(listener, kLoopbackAddress, kListenPort));
+    ASSERT_TRUE(sockets->ListenOn(listener, 1));
+    std::thread peer([&] {
+        const SocketHandle accepted = sockets->AcceptConnection(listener);
+        if (accepted == kNoSocket) return;
+        VeskConnection client(*sockets, accepted);
+        if (client.ReceiveExactly(10, kRunTimeoutMs) != Text("rFMCDATA20")) return;
+        client.Send(Le32(0xFFFFFFFF));
+        client.ClosedByPeer(kRunTimeoutMs);
+    });
+    const ChildResult result = RunClient({"fmc", "get"});
+    sockets->ShutdownConnection(listener);  // releases the accept if nobody came
+    peer.join();
+    sockets->CloseSocket(listener);
+    sockets->Cleanup();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errorOutput.find("announced a blob of 4294967295 bytes"), std::string::npos)
+        << result.errorOutput;
 }
 
 }  // namespace

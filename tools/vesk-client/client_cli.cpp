@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "autopilot/check_value.h"
+#include "net/stored_blobs.h"
 #include "wire/little_endian.h"
 #include "tools/common/hex_bytes.h"
 #include "tools/vesk-client/autopilot_fields.h"
@@ -151,7 +152,13 @@ private:
     }
 
     int FmcGet() {
-        const auto blob = m_connection.FetchFmcData(kAnswerTimeoutMs);
+        const FetchedBlob fetched = m_connection.FetchFmcData(kAnswerTimeoutMs);
+        if (fetched.refusedLength != 0) {
+            return Fail("the bridge announced a blob of " + std::to_string(fetched.refusedLength) +
+                        " bytes, more than the " + std::to_string(kMaxBlobBytes) +
+                        " a blob may have; nothing more was read");
+        }
+        const std::optional<StoredBlob>& blob = fetched.blob;
         if (!blob) return Fail("no answer");
         m_out << "length " << blob->bytes.size() << "\nbytes " << BytesToHex(blob->bytes)
               << "\ntag " << le::Load32(blob->tag.data()) << "\n";
