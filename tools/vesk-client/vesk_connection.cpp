@@ -122,6 +122,9 @@ std::optional<std::array<std::uint8_t, 8>> VeskConnection::PeekFmcData(int timeo
 
 bool VeskConnection::StoreBlob(std::string_view command, std::span<const std::uint8_t> blob,
                                std::array<std::uint8_t, 4> tag) {
+    // The bridge would end the connection, and from 4 GiB on the length would not even
+    // fit its field: the rest would be read as commands.
+    if (blob.size() > kMaxBlobBytes) return false;
     std::vector<std::uint8_t> message(command.begin(), command.end());
     std::uint8_t length[4];
     le::Store32(length, static_cast<std::uint32_t>(blob.size()));

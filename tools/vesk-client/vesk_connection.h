@@ -65,6 +65,7 @@ public:
     std::optional<SimDataRecord> FetchRecord(int timeoutMs);
     FetchedBlob FetchFmcData(int timeoutMs);
     std::optional<std::array<std::uint8_t, 8>> PeekFmcData(int timeoutMs);
+    // False, with nothing sent, for a blob over kMaxBlobBytes.
     bool StoreFmcData(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
     bool StoreFlightPlan(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
     bool SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue);
