@@ -88,7 +88,7 @@ void BM_FmcDataAnswer(benchmark::State& state) {
     std::vector<double> microseconds;
     for (auto _ : state) {
         const auto started = Clock::now();
-        const auto answer = service.client.FetchFmcData(5000);
+        const auto answer = service.client.FetchFmcData(5000).blob;
         if (!answer || answer->bytes.size() != blob.size()) {
             state.SkipWithError("no answer");
             break;

@@ -34,7 +34,7 @@ public:
     virtual ~StatusWindow() = default;
 
     // Shows the window, calls OnInitDialog, then runs until the user ends it (Exit,
-    // Enter, Escape, the close box; on Linux also q, SIGINT and SIGTERM), calls
+    // Enter, Escape, the close box; on Linux also q, SIGINT, SIGTERM and SIGHUP), calls
     // OnDestroy and returns.
     virtual void RunModal(StatusWindowEvents& events) = 0;
 

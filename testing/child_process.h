@@ -45,6 +45,9 @@ public:
     // Asks the child to end (SIGTERM; on Windows the same as Kill).
     virtual void Terminate() = 0;
 
+    // Hangs the child up as a closed terminal does (SIGHUP). False where not supported.
+    virtual bool HangUp() = 0;
+
     // Waits until the child's output and error output have ended (after its exit).
     // False after `timeoutMs`.
     virtual bool WaitForOutputEnd(int timeoutMs) = 0;

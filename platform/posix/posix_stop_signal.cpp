@@ -20,6 +20,13 @@ void InstallStopSignalHandlers() {
     action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns and sees the request
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal hangs its programs up: they end through their shutdown too, so
+    // that the bridge removes its request area rather than leaving it in /dev/shm. A
+    // program started to ignore hang-ups (nohup) keeps ignoring them.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
     signal(SIGPIPE, SIG_IGN);
 }
 

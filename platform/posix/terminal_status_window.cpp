@@ -1,6 +1,6 @@
 // The status window on Linux: on a terminal, a small view of the status text redrawn in
 // place (Enter, Esc or q = Exit); without one, each change of the text printed as one
-// line. SIGINT and SIGTERM end it through the normal shutdown as well.
+// line. SIGINT, SIGTERM and SIGHUP end it through the normal shutdown as well.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>

@@ -78,6 +78,8 @@ public:
         if (!m_exitCode) kill(m_pid, SIGTERM);
     }
 
+    bool HangUp() override { return !m_exitCode && kill(m_pid, SIGHUP) == 0; }
+
     int Id() const override { return static_cast<int>(m_pid); }
 
 private:

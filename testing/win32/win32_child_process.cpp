@@ -84,6 +84,7 @@ public:
     bool Suspend() override { return false; }
     bool Resume() override { return false; }
     void Terminate() override { Kill(); }
+    bool HangUp() override { return false; }
 
     int Id() const override { return static_cast<int>(m_info.dwProcessId); }
 

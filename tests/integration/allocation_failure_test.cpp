@@ -56,7 +56,7 @@ TEST_F(AllocationFailureTest, ABlobThatCannotBeReceivedEndsOnlyItsSession) {
     EXPECT_TRUE(bystander->PeekFmcData(kTimeoutMs));
     auto next = Connect();
     ASSERT_TRUE(next->StoreFmcData(blob, Tag{1, 2, 3, 4}));
-    const auto fetched = next->FetchFmcData(kTimeoutMs);
+    const auto fetched = next->FetchFmcData(kTimeoutMs).blob;
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->bytes, blob);
 }
@@ -72,7 +72,7 @@ TEST_F(AllocationFailureTest, AnAnswerNeedsNoMemoryForACopyOfTheBlob) {
 
     auto asking = Connect();
     FailNextAllocationElsewhereFrom(kLargeAllocation);
-    const auto fetched = asking->FetchFmcData(kTimeoutMs);
+    const auto fetched = asking->FetchFmcData(kTimeoutMs).blob;
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->bytes, blob);
     EXPECT_TRUE(AllocationFailurePending());  // nothing large was allocated

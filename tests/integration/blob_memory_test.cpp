@@ -72,7 +72,7 @@ TEST_F(BlobMemoryTest, UploadsThatWouldPassTheBudgetEnd) {
             ++ended;
             continue;
         }
-        const auto fetched = upload->FetchFmcData(kTimeoutMs);  // answered after its store
+        const auto fetched = upload->FetchFmcData(kTimeoutMs).blob;  // answered after its store
         if (!fetched) {
             ++ended;
             continue;

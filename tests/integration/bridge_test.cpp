@@ -1,11 +1,15 @@
 // The bridge as a program: its status follows the substitute's coming and going and says
-// when clients cannot connect; it ends through its normal shutdown (SIGTERM on Linux, the
-// Exit button on Windows); --log writes the diagnostic log; unknown options are refused.
+// when clients cannot connect; it ends through its normal shutdown (SIGTERM and SIGHUP on
+// Linux, the Exit button on Windows); --log writes the diagnostic log; unknown options are
+// refused.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -49,6 +53,66 @@ TEST_F(BridgeTest, FollowsTheSimulatorAndEndsOnSigterm) {
 
     bridge->Terminate();
     EXPECT_EQ(bridge->WaitForExit(10000), 0);
+}
+
+// The names of the request areas in /dev/shm (Linux), of every process.
+std::set<std::string> RequestAreas() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("FsasmLib:IPC:")) names.insert(name);
+    }
+    return names;
+}
+
+// Those of `processId` (the name carries its number) that are not in `before`: other
+// programs on this machine make and remove their own meanwhile.
+std::set<std::string> NewRequestAreasOf(int processId, const std::set<std::string>& before) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "FsasmLib:IPC:%X:", static_cast<unsigned>(processId));
+    std::set<std::string> names;
+    for (const std::string& name : RequestAreas()) {
+        if (name.starts_with(prefix) && !before.contains(name)) names.insert(name);
+    }
+    return names;
+}
+
+// Linux: closing the bridge's terminal ends it through its shutdown, which removes its
+// request area, rather than killing it and leaving the area behind.
+TEST_F(BridgeTest, HangUpEndsTheBridgeThroughItsShutdown) {
+    if (StatusWindowProbeSupported()) GTEST_SKIP() << "Windows has no hang-up signal";
+    const std::set<std::string> before = RequestAreas();
+    auto running = StartBridgeWithSim({"--static"});
+    ASSERT_TRUE(running.bridge);
+    EXPECT_EQ(NewRequestAreasOf(running.bridge->Id(), before).size(), 1u);
+
+    ASSERT_TRUE(running.bridge->HangUp());
+    EXPECT_EQ(running.bridge->WaitForExit(kRunTimeoutMs), 0);
+    EXPECT_EQ(NewRequestAreasOf(running.bridge->Id(), before), std::set<std::string>{});
+}
+
+// Whether the process `processId` ignores SIGHUP, as the kernel shows it (Linux).
+bool IgnoresHangUps(int processId) {
+    std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigIgn:")) return (std::stoull(line.substr(7), nullptr, 16) & 1u) != 0;
+    }
+    ADD_FAILURE() << "no SigIgn line for process " << processId;
+    return false;
+}
+
+// A bridge started with nohup, to outlive its terminal, keeps ignoring hang-ups.
+TEST_F(BridgeTest, StartedWithNohupTheBridgeIgnoresHangUps) {
+    if (StatusWindowProbeSupported()) GTEST_SKIP() << "Windows has no hang-up signal";
+    auto sim = StartSim({"--static"});
+    ASSERT_TRUE(sim);
+    std::string error;
+    auto bridge = ChildProcess::Start({"/usr/bin/nohup", {ProgramPath("FSUIPCtoVesk")}, {}}, &error);
+    ASSERT_TRUE(bridge) << error;
+    // Connected: its handlers are in place.
+    ASSERT_TRUE(WaitForBridgeStatus(*bridge, "FSUIPC connected", kStatusTimeoutMs));
+    EXPECT_TRUE(IgnoresHangUps(bridge->Id()));
+    EXPECT_EQ(StopBridge(*bridge), 0);
 }
 
 // Windows: a helper reads the dialog's text and presses Exit, as a user would.

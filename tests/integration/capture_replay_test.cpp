@@ -111,4 +111,25 @@ TEST(CaptureReplayTest, ReplayedFlightReachesClientsInTheCapturedOrder) {
     EXPECT_EQ(StopBridge(*running.bridge), 0);
 }
 
+// A loop over a capture that holds no frame yet (one just begun) serves while it waits for
+// frames, and ends on its stop signal rather than spinning deaf to it.
+TEST(CaptureReplayTest, ALoopWaitingForFramesServesAndEndsOnItsStopSignal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Terminate kills a Windows program: there is no stop signal to send it";
+#endif
+    IsolatedIpc ipc;
+    const std::string path = ipc.Directory().File("empty.cap");
+    const std::vector<std::uint8_t> header = capture::EncodeHeader(std::vector<capture::Read>{{0x0560, 4}});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+
+    std::unique_ptr<ChildProcess> sim = StartSim({"--replay", path, "--loop"});
+    ASSERT_TRUE(sim);
+    const ChildResult read = RunTool({"read", "0x3304", "4"});
+    EXPECT_EQ(read.exitCode, 0) << read.errorOutput;
+    sim->Terminate();
+    EXPECT_EQ(sim->WaitForExit(kRunTimeoutMs), 0);
+    EXPECT_NE(sim->ErrorOutput().find("holds no frame yet"), std::string::npos) << sim->ErrorOutput();
+}
+
 }  // namespace

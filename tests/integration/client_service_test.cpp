@@ -97,7 +97,7 @@ TEST_F(ClientServiceTest, ClientsAskingAllAlongGetRisingRecordsNoneTwiceWhileNew
 TEST_F(ClientServiceTest, FmcDataBlobIsStoredAndServedToEveryClient) {
     auto writer = Connect();
     auto reader = Connect();
-    const auto empty = reader->FetchFmcData(kTimeoutMs);
+    const auto empty = reader->FetchFmcData(kTimeoutMs).blob;
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->bytes.empty());
     EXPECT_EQ(empty->tag, (Tag{0, 0, 0, 0}));
@@ -118,7 +118,7 @@ TEST_F(ClientServiceTest, LargeBlobArrivesWhole) {
     for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i * 7);
     auto client = Connect();
     ASSERT_TRUE(client->StoreFmcData(blob, Tag{9, 9, 9, 9}));
-    const auto stored = client->FetchFmcData(kTimeoutMs);
+    const auto stored = client->FetchFmcData(kTimeoutMs).blob;
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->bytes, blob);
     EXPECT_EQ(stored->tag, (Tag{9, 9, 9, 9}));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -114,6 +115,11 @@ ChildResult RunClient(const std::vector<std::string>& arguments) {
 void WriteTextFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
     file << text;
+}
+
+void WriteSparseFile(const std::string& path, std::uintmax_t size) {
+    std::ofstream{path};
+    std::filesystem::resize_file(path, size);
 }
 
 std::string ReadTextFile(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,4 +57,6 @@ ChildResult RunClient(const std::vector<std::string>& arguments);
 
 // Writes `text` to `path`; reads a text file back with "\n" line ends.
 void WriteTextFile(const std::string& path, const std::string& text);
+// Makes `path` a file of `size` zero bytes that takes no room on the disk (sparse).
+void WriteSparseFile(const std::string& path, std::uintmax_t size);
 std::string ReadTextFile(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <vector>
@@ -48,7 +49,7 @@ protected:
 
     void Open(const Bytes& bytes, bool loop = false, double speed = 1.0) {
         std::string error;
-        ASSERT_TRUE(replay.Open(Write("flight.fsvcap", bytes), loop, speed, &error)) << error;
+        ASSERT_TRUE(replay.Open(Write(kFile, bytes), loop, speed, &error)) << error;
     }
 
     // What the core's offsets hold for the reads, back to back.
@@ -72,6 +73,7 @@ protected:
         return replay.Advance(core, t0 + sinceStart);
     }
 
+    static constexpr const char* kFile = "flight.fsvcap";
     PrivateDirectory directory;
     SimCore core;
     CaptureReplay replay;
@@ -184,6 +186,66 @@ TEST_F(CaptureReplayTest, LoopOfAnInstantCaptureStillTakesTime) {
     EXPECT_EQ(Served(), kB);
     At(*next - t0);
     EXPECT_EQ(Served(), kB);  // A and B again, at once
+}
+
+// A loop whose file gives a pass no frame (a capture into it has just begun, or it broke
+// or went away) keeps the last values and reads the file again later rather than at once
+// and for ever, and plays its frames once it has some.
+TEST_F(CaptureReplayTest, LoopWaitsForFramesWhenAPassGivesNone) {
+    const Bytes headerOnly = capture::EncodeHeader(kReads);
+    Bytes gapOnly = headerOnly;
+    capture::AppendGap(&gapOnly, 0);
+    Bytes brokenAtOnce = headerOnly;
+    brokenAtOnce.push_back(7);  // no such event
+    const struct {
+        std::string name;
+        std::optional<Bytes> file;  // nothing: removed
+    } cases[] = {
+        {"header only", headerOnly},
+        {"a gap only", gapOnly},
+        {"broken from the first event", brokenAtOnce},
+        {"removed", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        replay = CaptureReplay();
+        Open(FlightBytes(), true);
+        At(Clock::duration(0));
+        ASSERT_EQ(At(milliseconds(200)), t0 + milliseconds(300));  // the next pass
+        if (c.file) {
+            Write(kFile, *c.file);
+        } else {
+            std::filesystem::remove(directory.File(kFile));
+        }
+
+        const std::optional<Clock::time_point> retry = At(milliseconds(300));
+        ASSERT_TRUE(retry.has_value());
+        EXPECT_GT(*retry, t0 + milliseconds(300));
+        EXPECT_EQ(Served(), kC);
+        const std::optional<Clock::time_point> again = replay.Advance(core, *retry);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_GT(*again, *retry);
+        EXPECT_EQ(Served(), kC);
+
+        Write(kFile, FlightBytes());
+        replay.Advance(core, *again);
+        EXPECT_EQ(Served(), kA);
+        EXPECT_TRUE(replay.SimulatorPresent());
+    }
+}
+
+// So a loop may start on a capture that holds no frame yet.
+TEST_F(CaptureReplayTest, LoopOpensACaptureWithoutFramesAndPlaysThemWhenTheyCome) {
+    Open(capture::EncodeHeader(kReads), true);
+    EXPECT_EQ(replay.Summary().frames, 0u);
+    const std::optional<Clock::time_point> retry = At(Clock::duration(0));
+    ASSERT_TRUE(retry.has_value());
+    EXPECT_GT(*retry, t0);
+    EXPECT_EQ(Served(), Bytes(6, 0));
+
+    Write(kFile, FlightBytes());
+    replay.Advance(core, *retry);
+    EXPECT_EQ(Served(), kA);
 }
 
 // Times near the end of 64 bits are due never rather than overflowing the clock.

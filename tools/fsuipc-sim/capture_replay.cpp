@@ -9,6 +9,16 @@ namespace {
 // ever: it lasts at least one of the capture's poll periods.
 constexpr auto kShortestPass = std::chrono::milliseconds(50);
 
+// How long a loop waits before it reads again a file that gave no frame in a pass.
+constexpr auto kEmptyPassPause = std::chrono::seconds(1);
+
+using Clock = CaptureReplay::Clock;
+
+// `time` + `wait`, or the clock's end when that lies beyond it.
+Clock::time_point Later(Clock::time_point time, Clock::duration wait) {
+    return Clock::time_point::max() - time < wait ? Clock::time_point::max() : time + wait;
+}
+
 }  // namespace
 
 bool CaptureReplay::Open(const std::string& path, bool loop, double speed, std::string* error) {
@@ -24,7 +34,9 @@ bool CaptureReplay::Open(const std::string& path, bool loop, double speed, std::
         *error = path + ": " + *error;
         return false;
     }
-    if (m_summary.frames == 0) {
+    // A loop reads the file again at each pass, so it waits for frames that are not there
+    // yet (a capture just begun); a single pass would have nothing to show.
+    if (m_summary.frames == 0 && !loop) {
         *error = path + ": the capture holds no frame";
         return false;
     }
@@ -37,9 +49,12 @@ bool CaptureReplay::Restart(std::string* error) {
     m_file.open(m_path, std::ios::binary);
     m_pending = false;
     m_ended = false;
+    m_passOver = false;
+    m_framePlayed = false;
     m_lastMicroseconds = 0;
     m_previousMicroseconds = 0;
-    if (!m_file || !m_reader.Open(m_file, error)) {
+    // A file that cannot be opened leaves the reader closed, with nothing to give.
+    if (!m_reader.Open(m_file, error)) {
         *error = "cannot read " + m_path + " again";
         return false;
     }
@@ -66,10 +81,7 @@ CaptureReplay::Clock::time_point CaptureReplay::PassEnd() const {
     const std::uint64_t length = interval > std::numeric_limits<std::uint64_t>::max() - m_lastMicroseconds
                                      ? std::numeric_limits<std::uint64_t>::max()
                                      : m_lastMicroseconds + interval;
-    const Clock::time_point end = DueTime(length);
-    if (end - *m_start >= kShortestPass) return end;
-    return Clock::time_point::max() - *m_start < kShortestPass ? Clock::time_point::max()
-                                                               : *m_start + kShortestPass;
+    return std::max(DueTime(length), Later(*m_start, kShortestPass));
 }
 
 std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& core,
@@ -77,20 +89,33 @@ std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& 
     if (!m_start) m_start = now;
     for (;;) {
         if (m_ended) return std::nullopt;
+        if (m_passOver) {
+            // The next pass reads the file as it is when the pass begins.
+            if (*m_start > now) return *m_start;
+            std::string error;
+            Restart(&error);  // a file that cannot be read gives the pass no frame
+        }
         if (!m_pending) {
             m_pendingStep = m_reader.Next();
             m_pending = true;
         }
         if (m_pendingStep != capture::Reader::Step::kFrame && m_pendingStep != capture::Reader::Step::kGap) {
-            // The end of what the file holds whole. Another pass starts when this one's
-            // last values have had their time, or now when that has passed.
-            const Clock::time_point passEnd = m_loop ? PassEnd() : now;
-            std::string error;
-            if (!m_loop || !Restart(&error)) {
+            // The end of what the file holds whole.
+            if (!m_loop) {
                 m_ended = true;
                 return std::nullopt;
             }
-            m_start = std::max(passEnd, now);
+            // Another pass starts when this one's last values have had their time, or now
+            // when that has passed. After a pass that gave no frame (the file holds none
+            // yet, as while a capture into it has just begun, or it has become unreadable)
+            // the last values stay and the file is read again after a pause: whoever asked
+            // for it over and over sees its frames as soon as it has some, and the
+            // substitute neither ends nor reads the file in a busy loop meanwhile.
+            m_start = m_framePlayed ? std::max(PassEnd(), now) : Later(now, kEmptyPassPause);
+            m_passOver = true;
+            // Closed until then, so that it may be replaced or removed meanwhile (Windows
+            // refuses either while a file is open).
+            m_file.close();
             continue;
         }
         const Clock::time_point due = DueTime(m_reader.Microseconds());
@@ -108,6 +133,7 @@ std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& 
             core.Poke(read.offset, frame.subspan(at, read.size));
             at += read.size;
         }
+        m_framePlayed = true;
         m_simulatorPresent = true;
     }
 }

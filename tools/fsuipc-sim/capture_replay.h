@@ -19,14 +19,16 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Opens `path` and reads it through once. False, with a one-line reason, when it
-    // cannot be read or is not a capture of this version. A file cut short or broken
-    // after some events opens: Summary() says so, and the replay ends where it does.
+    // cannot be read or is not a capture of this version, or holds no frame and is not to
+    // loop. A file cut short or broken after some events opens: Summary() says so, and
+    // the replay ends where it does.
     bool Open(const std::string& path, bool loop, double speed, std::string* error);
     const capture::Summary& Summary() const { return m_summary; }
 
     // Carries out every event due at `now` (the first call starts the clock): frames are
-    // poked into `core`. Returns when the next event is due; nothing once the replay has
-    // ended (the last frame's values then stay).
+    // poked into `core`. Returns when the next event is due or the next pass of a loop
+    // begins (each reads the file anew; after a pass that gave no frame, a pause comes
+    // first); nothing once the replay has ended (the last frame's values then stay).
     std::optional<Clock::time_point> Advance(SimCore& core, Clock::time_point now);
 
     // False from a gap (the simulator was lost) until the next frame.
@@ -47,7 +49,9 @@ private:
     bool m_pending = false;  // an event has been read and waits for its time
     capture::Reader::Step m_pendingStep = capture::Reader::Step::kEnd;
     bool m_ended = false;
+    bool m_passOver = false;  // the next pass starts at m_start
     bool m_simulatorPresent = true;
+    bool m_framePlayed = false;  // in this pass
     // When the last two events carried out in this pass happened.
     std::uint64_t m_lastMicroseconds = 0;
     std::uint64_t m_previousMicroseconds = 0;

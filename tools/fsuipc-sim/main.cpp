@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
                          summary.truncated ? "cut short" : ("broken: " + summary.broken).c_str(),
                          static_cast<unsigned long long>(summary.frames));
         }
+        if (summary.frames == 0) {  // only a loop opens it
+            std::fprintf(stderr, "fsuipc-sim: %s holds no frame yet; waiting for its first\n",
+                         options.replayPath.c_str());
+        }
     }
 
     std::unique_ptr<std::FILE, FileCloser> writeLog;

@@ -1,13 +1,15 @@
 #include "tools/vesk-client/client_cli.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "autopilot/check_value.h"
+#include "net/stored_blobs.h"
 #include "wire/little_endian.h"
 #include "tools/common/hex_bytes.h"
 #include "tools/vesk-client/autopilot_fields.h"
@@ -93,10 +95,24 @@ std::optional<std::array<std::uint8_t, 4>> Tag(const std::vector<std::string>& w
     return tag;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
+// The file's first `limit` bytes, or all of a shorter one: a huge file is never held
+// whole. Nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, std::size_t limit) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+    std::vector<std::uint8_t> bytes;
+    std::array<char, 64 * 1024> piece;
+    while (bytes.size() < limit) {
+        file.read(piece.data(), static_cast<std::streamsize>(std::min(piece.size(), limit - bytes.size())));
+        if (file.gcount() <= 0) break;
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + file.gcount());
+    }
+    return bytes;
+}
+
+// fmc put, fmc put-file, plan put-file (once known).
+bool IsStoreCommand(const std::vector<std::string>& words) {
+    return (words[0] == "fmc" || words[0] == "plan") && words.size() >= 3;
 }
 
 class Client {
@@ -106,6 +122,11 @@ public:
 
   int Run(const std::function<bool()>& keepWatching) {
       const auto& words = m_options.words;
+      // A blob to store is read and checked before anything goes on the network.
+      StoredBlob blob;
+      if (IsStoreCommand(words)) {
+          if (const int failed = ReadBlob(&blob); failed != 0) return failed;
+      }
       std::uint32_t address = m_options.address;
       if (!m_options.host.empty()) {
           const auto found = m_sockets.ResolveIpv4Host(m_options.host);
@@ -121,7 +142,7 @@ public:
       if (words[0] == "fmc" && words[1] == "peek") return FmcPeek();
       if (words[0] == "raw") return Raw();
       if (words[0] == "autopilot") return Autopilot();
-      return Store();
+      return Store(blob);
     }
 
 private:
@@ -151,7 +172,13 @@ private:
     }
 
     int FmcGet() {
-        const auto blob = m_connection.FetchFmcData(kAnswerTimeoutMs);
+        const FetchedBlob fetched = m_connection.FetchFmcData(kAnswerTimeoutMs);
+        if (fetched.refusedLength != 0) {
+            return Fail("the bridge announced a blob of " + std::to_string(fetched.refusedLength) +
+                        " bytes, more than the " + std::to_string(kMaxBlobBytes) +
+                        " a blob may have; nothing more was read");
+        }
+        const std::optional<StoredBlob>& blob = fetched.blob;
         if (!blob) return Fail("no answer");
         m_out << "length " << blob->bytes.size() << "\nbytes " << BytesToHex(blob->bytes)
               << "\ntag " << le::Load32(blob->tag.data()) << "\n";
@@ -190,14 +217,27 @@ private:
         return 0;
     }
 
-    int Store() {
+    // The blob of a put or put-file and its tag: 0, or the exit code after saying what is
+    // wrong. A blob over the bridge's cap is refused here: the bridge would end the
+    // connection, and a length of 4 GiB or more would not even fit the length field.
+    int ReadBlob(StoredBlob* blob) {
         const auto& words = m_options.words;
         const bool fromHex = words[1] == "put";
-        const auto blob = fromHex ? HexToBytes(words[2]) : ReadFile(words[2]);
+        auto bytes = fromHex ? HexToBytes(words[2]) : ReadFileStart(words[2], kMaxBlobBytes + 1);
         const auto tag = Tag(words, 3);
-        if (!blob || !tag) return Fail(fromHex ? "bad hex bytes or tag" : "cannot read " + words[2]);
-        const bool sent = words[0] == "fmc" ? m_connection.StoreFmcData(*blob, *tag)
-                                            : m_connection.StoreFlightPlan(*blob, *tag);
+        if (!bytes || !tag) return Fail(fromHex ? "bad hex bytes or tag" : "cannot read " + words[2]);
+        if (bytes->size() > kMaxBlobBytes) {
+            return Fail((fromHex ? "the blob" : words[2]) + " is larger than a blob may be: at most " +
+                        std::to_string(kMaxBlobBytes) + " bytes");
+        }
+        *blob = {std::move(*bytes), *tag};
+        return 0;
+    }
+
+    int Store(const StoredBlob& blob) {
+        const auto& words = m_options.words;
+        const bool sent = words[0] == "fmc" ? m_connection.StoreFmcData(blob.bytes, blob.tag)
+                                            : m_connection.StoreFlightPlan(blob.bytes, blob.tag);
         if (!sent) return Fail("send failed");
         // The bridge answers nothing; asking for the blob's start makes sure it was taken.
         if (!m_connection.PeekFmcData(kAnswerTimeoutMs)) return Fail("the bridge refused the blob");
@@ -228,7 +268,7 @@ int RunVeskClient(const std::vector<std::string>& arguments, SocketApi& sockets,
                   std::ostream& err, const std::function<bool()>& keepWatching) {
     Options options;
     if (!ParseOptions(arguments, &options) || !IsKnownCommand(options.words)) {
-        err << kUsage;
+        err << kUsage << "  a blob to store has at most " << kMaxBlobBytes << " bytes\n";
         return kClientUsageError;
     }
     return Client(options, sockets, out, err).Run(keepWatching);

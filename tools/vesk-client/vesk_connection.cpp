@@ -1,5 +1,6 @@
 #include "tools/vesk-client/vesk_connection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -51,14 +52,17 @@ bool VeskConnection::SendText(std::string_view text) {
 std::optional<std::vector<std::uint8_t>> VeskConnection::ReceiveExactly(std::size_t size, int timeoutMs) {
     if (!IsConnected()) return std::nullopt;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::vector<std::uint8_t> bytes(size);
-    std::size_t got = 0;
-    while (got < size) {
+    // Received a piece at a time, so that a length the peer announces costs memory only
+    // as its bytes come.
+    std::vector<std::uint8_t> bytes;
+    std::array<std::uint8_t, 64 * 1024> piece;
+    while (bytes.size() < size) {
         if (m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline)) != SocketWait::kReady)
             return std::nullopt;
-        const std::int64_t count = m_sockets.ReceiveSome(m_socket, bytes.data() + got, size - got);
+        const std::int64_t count =
+            m_sockets.ReceiveSome(m_socket, piece.data(), std::min(piece.size(), size - bytes.size()));
         if (count <= 0) return std::nullopt;
-        got += static_cast<std::size_t>(count);
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + count);
     }
     return bytes;
 }
@@ -87,20 +91,24 @@ std::optional<SimDataRecord> VeskConnection::FetchRecord(int timeoutMs) {
     return record;
 }
 
-std::optional<StoredBlob> VeskConnection::FetchFmcData(int timeoutMs) {
-    if (!SendText("rFMCDATA20")) return std::nullopt;
+FetchedBlob VeskConnection::FetchFmcData(int timeoutMs) {
+    if (!SendText("rFMCDATA20")) return {};
     const auto length = ReceiveExactly(4, timeoutMs);
-    if (!length) return std::nullopt;
-    StoredBlob blob;
-    if (const std::uint32_t size = le::Load32(length->data()); size != 0) {
-        auto bytes = ReceiveExactly(size, timeoutMs);
-        if (!bytes) return std::nullopt;
-        blob.bytes = std::move(*bytes);
+    if (!length) return {};
+    const std::uint32_t size = le::Load32(length->data());
+    // No bridge stores a longer blob, and what follows such a length could not be told
+    // apart from later answers.
+    if (size > kMaxBlobBytes) {
+        Close();
+        return {.blob = std::nullopt, .refusedLength = size};
     }
+    auto bytes = ReceiveExactly(size, timeoutMs);
+    if (!bytes) return {};
     const auto tag = ReceiveExactly(4, timeoutMs);
-    if (!tag) return std::nullopt;
+    if (!tag) return {};
+    StoredBlob blob{std::move(*bytes), {}};
     std::memcpy(blob.tag.data(), tag->data(), 4);
-    return blob;
+    return {.blob = std::move(blob)};
 }
 
 std::optional<std::array<std::uint8_t, 8>> VeskConnection::PeekFmcData(int timeoutMs) {
@@ -114,6 +122,9 @@ std::optional<std::array<std::uint8_t, 8>> VeskConnection::PeekFmcData(int timeo
 
 bool VeskConnection::StoreBlob(std::string_view command, std::span<const std::uint8_t> blob,
                                std::array<std::uint8_t, 4> tag) {
+    // The bridge would end the connection, and from 4 GiB on the length would not even
+    // fit its field: the rest would be read as commands.
+    if (blob.size() > kMaxBlobBytes) return false;
     std::vector<std::uint8_t> message(command.begin(), command.end());
     std::uint8_t length[4];
     le::Store32(length, static_cast<std::uint32_t>(blob.size()));

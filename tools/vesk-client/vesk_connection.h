@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "autopilot/mcp_record.h"
+#include "net/stored_blobs.h"
 #include "wire/vesk_port.h"
 #include "platform/socket_api.h"
 #include "simdata/sim_data_record.h"
@@ -24,10 +25,20 @@ struct StoredBlob {
     std::array<std::uint8_t, 4> tag{};
 };
 
+// What a fetch of the FMC data blob brought.
+struct FetchedBlob {
+    std::optional<StoredBlob> blob;  // nothing: no whole answer in time, or too long
+    // The length the bridge announced when it was over kMaxBlobBytes (then nothing more
+    // was read and the connection is closed); 0 otherwise.
+    std::uint32_t refusedLength = 0;
+};
+
 class VeskConnection {
 public:
     // `sockets` must be started and outlive the connection.
     explicit VeskConnection(SocketApi& sockets) : m_sockets(sockets) {}
+    // Over `connected`, a socket connected to the bridge already; the connection closes it.
+    VeskConnection(SocketApi& sockets, SocketHandle connected) : m_sockets(sockets), m_socket(connected) {}
     ~VeskConnection() { Close(); }
     VeskConnection(const VeskConnection&) = delete;
     VeskConnection& operator=(const VeskConnection&) = delete;
@@ -42,6 +53,7 @@ public:
     bool Send(std::span<const std::uint8_t> bytes);
     bool SendText(std::string_view text);
     // Exactly `size` bytes, all within `timeoutMs`; nothing on time-out, close or failure.
+    // Memory grows with the bytes that arrive, not with `size`.
     std::optional<std::vector<std::uint8_t>> ReceiveExactly(std::size_t size, int timeoutMs);
     // Whether any byte (or the close) arrives within `timeoutMs`.
     bool AnythingArrives(int timeoutMs);
@@ -51,8 +63,9 @@ public:
 
     // The commands.
     std::optional<SimDataRecord> FetchRecord(int timeoutMs);
-    std::optional<StoredBlob> FetchFmcData(int timeoutMs);
+    FetchedBlob FetchFmcData(int timeoutMs);
     std::optional<std::array<std::uint8_t, 8>> PeekFmcData(int timeoutMs);
+    // False, with nothing sent, for a blob over kMaxBlobBytes.
     bool StoreFmcData(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
     bool StoreFlightPlan(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
     bool SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue);
