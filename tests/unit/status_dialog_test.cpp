@@ -15,6 +15,7 @@
 #include "simdata/sim_data.h"
 #include "tests/support/bridge_state.h"
 #include "tests/support/case_name.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_bridge_parts.h"
 #include "testing/sim_partner.h"
 
@@ -31,6 +32,11 @@ bool ListenerLeftItsStart() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Waits until the listener reports `state`.
+bool WaitForListener(ListenerState state) {
+    return Eventually([state] { return CurrentListenerReport().state == state; });
 }
 
 using Op = ScriptedSocketApi::Op;
@@ -236,6 +242,36 @@ TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
         (std::vector<std::string>{
             kWaiting + "\n\nClients cannot connect: TCP port 5193 is in use by another program.",
             kWaiting}));
+}
+
+// While as many clients are connected as the bridge serves at once, the window says why a
+// further one cannot connect; the line goes when one leaves.
+TEST_F(StatusDialogTest, TheLimitIsShownWhileItIsReached) {
+    SystemBridgeParts realParts(sockets, 2);
+    std::vector<SocketHandle> clients;
+    window.SetBeforeTick([&](int tick) {
+        if (tick == 0) {
+            ASSERT_TRUE(ListenerLeftItsStart());
+            for (int i = 0; i < 2; ++i) {
+                clients.push_back(sockets.AddPeer({}, {}, ScriptedSocketApi::PeerEnd::kStaysOpen));
+            }
+            ASSERT_TRUE(WaitForListener(ListenerState::kClientLimit));
+            ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 2; }));
+        }
+        if (tick == 1) {
+            sockets.ClosePeer(clients[0]);
+            ASSERT_TRUE(WaitForListener(ListenerState::kListening));
+            ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+        }
+    });
+    window.SetTicks(2);
+    CFSUIPCtoVeskApp application;
+    application.InitInstance(window, sockets, transport, realParts);
+    EXPECT_EQ(window.Texts(),
+              (std::vector<std::string>{
+                  "2 client(s) connected.\n\nWaiting for FSUIPC connection\n\nClients cannot "
+                  "connect: 2 clients are connected, the most the bridge serves at once.",
+                  "1 client(s) connected.\n\nWaiting for FSUIPC connection"}));
 }
 
 }  // namespace
