@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "autopilot/intake.h"
 #include "log/log_message.h"
@@ -35,7 +34,8 @@ enum class Next { kNextCommand, kErrorEnd };
 
 // How a session ended.
 enum class End {
-    kInOrder,   // the client closed the connection, or the service stopped
+    kInOrder,   // the client closed the connection
+    kStopped,   // the service stopped
     kError,     // the connection broke inside a command, or a store could not be held
     kPeerGone,  // the client stopped answering: it vanished, or takes no answer
 };
@@ -51,7 +51,8 @@ public:
         for (;;) {
             const Received got = ReceiveField(command.data(), command.size());
             if (m_peerGone) return End::kPeerGone;
-            if (got.Nothing() || !g_serverRunning.load()) return End::kInOrder;
+            if (got.Nothing()) return End::kInOrder;
+            if (!g_serverRunning.load()) return End::kStopped;
             if (got.count == kCommandBytes && Handle(command) == Next::kErrorEnd) {
                 LogErrorEnd();
                 return End::kError;

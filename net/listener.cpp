@@ -88,7 +88,7 @@ public:
         ReportServing();
     }
 
-    // Hands `client` to its session; closes it at once when the limit is reached, so that
+    // Hands `client` to its session; resets it at once when the limit is reached, so that
     // the client sees its end rather than a connection that never answers.
     void Admit(SocketHandle client) {
         m_sessions.JoinEnded();
