@@ -129,17 +129,23 @@ private:
                 std::this_thread::sleep_for(10ms);  // also once the output has ended
                 continue;
             }
-            const std::string lines[] = {"client(s) connected. | ", " | "};
-            const std::size_t first = line.find(lines[0]);
-            if (first == std::string::npos) continue;  // not a status line
-            Status status{Clock::now(), std::atoi(line.c_str()),
-                          line.find(" | FSUIPC connected") != std::string::npos, ""};
-            const std::size_t third = line.find(lines[1], first + lines[0].size());
-            if (third != std::string::npos) status.clientsLine = line.substr(third + lines[1].size());
+            const std::optional<Status> status = ParseStatus(line);
+            if (!status) continue;
             std::lock_guard<std::mutex> hold(m_lock);
-            m_statuses.push_back(status);
+            m_statuses.push_back(*status);
             m_changed.notify_all();
         }
+    }
+
+    static std::optional<Status> ParseStatus(const std::string& line) {
+        const std::string clients = "client(s) connected. | ";
+        const std::size_t link = line.find(clients);
+        if (link == std::string::npos) return std::nullopt;
+        Status status{Clock::now(), std::atoi(line.c_str()),
+                      line.compare(link + clients.size(), 16, "FSUIPC connected") == 0, ""};
+        const std::size_t third = line.find(" | ", link + clients.size());
+        if (third != std::string::npos) status.clientsLine = line.substr(third + 3);
+        return status;
     }
 
     std::atomic<bool> m_stop{false};
@@ -218,8 +224,8 @@ struct Clients {
 void ConnectClients(SocketApi& sockets, std::uint32_t address, int count, int timeoutMs, Clients* clients) {
     for (int i = 0; i < count; ++i) {
         const int socket = StartConnect(address);
-        pollfd writable{socket, POLLOUT, 0};
         if (socket < 0) continue;
+        pollfd writable{socket, POLLOUT, 0};
         if (poll(&writable, 1, timeoutMs) != 1 || !ConnectSucceeded(socket)) {
             close(socket);
             continue;
@@ -372,8 +378,8 @@ void BM_VanishedPeers(benchmark::State& state) {
             state.SkipWithError("a peer got no record");
             break;
         }
-        for (auto& peer : peers.served) {
-            if (answerPending) peer->SendText("rSIMDATA30");
+        if (answerPending) {
+            for (auto& peer : peers.served) peer->SendText("rSIMDATA30");
         }
         network->SetLinkUp(false);
         const Clock::time_point down = Clock::now();
@@ -507,6 +513,8 @@ public:
     ConnectionFlood(const ConnectionFlood&) = delete;
     ConnectionFlood& operator=(const ConnectionFlood&) = delete;
 
+    // Connections whose connect completed and that were not closed since (the kernel
+    // completes a connect before the bridge accepts it).
     int Open() const { return m_open.load(); }
     long ClosedByTheBridge() const { return m_closed.load(); }
 
@@ -593,7 +601,7 @@ void BM_ConnectionFlood(benchmark::State& state) {
             }
         }
         measuring = false;
-        state.counters["flood_open_at_end"] = flood.Open();
+        state.counters["flood_connected_at_end"] = flood.Open();
         state.counters["flood_closed_by_bridge"] = static_cast<double>(flood.ClosedByTheBridge());
         state.counters["bridge_threads_max"] = mostThreads;
         state.counters["bridge_rss_MiB_max"] = mostResident / kMiB;
