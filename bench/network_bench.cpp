@@ -155,27 +155,32 @@ private:
     std::thread m_reader;  // last: it starts once the rest is there
 };
 
-struct RunningBridge {
-    std::unique_ptr<ChildProcess> process;
-    std::unique_ptr<StatusWatch> status;  // ends before the process
+// The bridge and the substitute it is linked to.
+struct Running {
+    std::unique_ptr<ChildProcess> sim;
+    std::unique_ptr<ChildProcess> bridge;
+    std::unique_ptr<StatusWatch> status;  // ends before the bridge
 };
 
-// Starts the bridge as `options` say and waits until it is linked to the substitute and
-// listens; nothing, and the benchmark skipped, when it does not: then it is ended, so that
-// nothing connects to a port it does not hold.
-std::optional<RunningBridge> StartBridge(benchmark::State& state, const ChildOptions& options) {
+// Starts fsuipc-sim as `sim` says, then the bridge as `bridge` says, and waits until the
+// bridge is linked and listens. Nothing, and the benchmark skipped, when it is not: then
+// both are ended, so that nothing connects to a port the bridge does not hold.
+std::optional<Running> StartBridgeBesideSubstitute(benchmark::State& state, const ChildOptions& sim,
+                                                   const ChildOptions& bridge = Measured("FSUIPCtoVesk")) {
+    Running running;
+    running.sim = StartSubstitute(state, sim);
+    if (!running.sim) return std::nullopt;
     std::string why;
-    RunningBridge bridge;
-    bridge.process = ChildProcess::Start(options, &why);
-    if (bridge.process) {
-        bridge.status = std::make_unique<StatusWatch>(*bridge.process);
-        const auto ready = bridge.status->WaitFor(
+    running.bridge = ChildProcess::Start(bridge, &why);
+    if (running.bridge) {
+        running.status = std::make_unique<StatusWatch>(*running.bridge);
+        const auto ready = running.status->WaitFor(
             [](const Status& status) {
                 return (status.linked && status.clientsLine.empty()) ||
                        status.clientsLine.starts_with("Clients cannot connect:");
             },
             kStartTimeoutMs);
-        if (ready && ready->clientsLine.empty()) return bridge;
+        if (ready && ready->clientsLine.empty()) return running;
         why = ready ? "the bridge cannot listen: " + ready->clientsLine : "the bridge did not get ready";
     }
     state.SkipWithError(why.c_str());
@@ -263,11 +268,9 @@ void MeasureIdleSessions(benchmark::State& state, int processId) {
 
 void BM_IdleSessions(benchmark::State& state) {
     IsolatedIpc rendezvous;
-    auto sim = StartSubstitute(state, Measured("fsuipc-sim", {"--static"}));
-    if (!sim) return;
-    auto bridge = StartBridge(state, Measured("FSUIPCtoVesk"));
-    if (!bridge) return;
-    for (auto _ : state) MeasureIdleSessions(state, bridge->process->Id());
+    const auto running = StartBridgeBesideSubstitute(state, Measured("fsuipc-sim", {"--static"}));
+    if (!running) return;
+    for (auto _ : state) MeasureIdleSessions(state, running->bridge->Id());
 }
 BENCHMARK(BM_IdleSessions)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -357,15 +360,15 @@ void BM_VanishedPeers(benchmark::State& state) {
         return;
     }
     IsolatedIpc rendezvous;
-    auto sim = StartSubstitute(state, network->InBridgeNamespace(Measured("fsuipc-sim", {"--static"})));
-    if (!sim) return;
-    auto bridge = StartBridge(state, network->InBridgeNamespace(Measured("FSUIPCtoVesk")));
-    if (!bridge) return;
+    const auto running =
+        StartBridgeBesideSubstitute(state, network->InBridgeNamespace(Measured("fsuipc-sim", {"--static"})),
+                                    network->InBridgeNamespace(Measured("FSUIPCtoVesk")));
+    if (!running) return;
     auto sockets = StartedSockets();
     Clients peers;
     network->OnPeerSide(
         [&] { ConnectClients(*sockets, NamespacePair::kBridgeAddress, kPeers, kAnswerTimeoutMs, &peers); });
-    const auto connected = bridge->status->WaitFor([](const Status& status) { return status.clients == kPeers; },
+    const auto connected = running->status->WaitFor([](const Status& status) { return status.clients == kPeers; },
                                                    kAnswerTimeoutMs);
     if (peers.served.size() != kPeers || !connected) {
         state.SkipWithError("the peers are not served");
@@ -390,11 +393,11 @@ void BM_VanishedPeers(benchmark::State& state) {
             state.counters["nothing_arrived"] = nothingArrived;
         }
         for (auto& peer : peers.served) peer->Close();
-        bridge->status->WaitFor([](const Status& status) { return status.clients == 0; }, kVanishGiveUpMs, down);
+        running->status->WaitFor([](const Status& status) { return status.clients == 0; }, kVanishGiveUpMs, down);
         // Each fall of the count, once for every session that ended with it.
         std::vector<double> endedAfter;
         int before = kPeers;
-        for (const Status& status : bridge->status->Statuses()) {
+        for (const Status& status : running->status->Statuses()) {
             if (status.read < down) continue;
             for (; before > status.clients; --before) endedAfter.push_back(SecondsSince(down, status.read));
         }
@@ -414,28 +417,25 @@ void BM_SubstituteRestartAmongIdlePeers(benchmark::State& state) {
     getrlimit(RLIMIT_NOFILE, &limit);
     IsolatedIpc rendezvous;
     const ChildOptions simOptions = Measured("fsuipc-sim", {"--static"});
-    auto sim = StartSubstitute(state, simOptions);
-    if (!sim) return;
-    auto bridge = StartBridge(
-        state, {"/usr/bin/prlimit",
-                {"--nofile=1024:" + std::to_string(limit.rlim_max), Measured("FSUIPCtoVesk").program},
-                {}});
-    if (!bridge) return;
+    auto running = StartBridgeBesideSubstitute(
+        state, simOptions,
+        {"/usr/bin/prlimit", {"--nofile=1024:" + std::to_string(limit.rlim_max), Measured("FSUIPCtoVesk").program}, {}});
+    if (!running) return;
     auto sockets = StartedSockets();
     Clients peers;
     ConnectClients(*sockets, kLoopbackAddress, 1030, 1000, &peers);
     state.counters["served"] = static_cast<double>(peers.served.size());
     state.counters["unanswered"] = static_cast<double>(peers.unserved.size());
     for (auto _ : state) {
-        sim->Kill();
-        if (!bridge->status->WaitFor([](const Status& status) { return !status.linked; }, kAnswerTimeoutMs)) {
+        running->sim->Kill();
+        if (!running->status->WaitFor([](const Status& status) { return !status.linked; }, kAnswerTimeoutMs)) {
             state.SkipWithError("the bridge did not notice that the substitute ended");
             break;
         }
-        sim = StartSubstitute(state, simOptions);
-        if (!sim) break;
+        running->sim = StartSubstitute(state, simOptions);
+        if (!running->sim) break;
         const Clock::time_point restarted = Clock::now();
-        const auto linked = bridge->status->WaitFor([](const Status& status) { return status.linked; },
+        const auto linked = running->status->WaitFor([](const Status& status) { return status.linked; },
                                                     kRelinkGiveUpMs, restarted);
         if (linked) {
             state.counters["linked_again_s"] = SecondsSince(restarted, linked->read);
@@ -450,10 +450,8 @@ BENCHMARK(BM_SubstituteRestartAmongIdlePeers)->Iterations(1)->Unit(benchmark::kS
 // 16 MiB stop one byte short. The bridge's memory once all of it is in place.
 void BM_BlobAmplification(benchmark::State& state) {
     IsolatedIpc rendezvous;
-    auto sim = StartSubstitute(state, Measured("fsuipc-sim", {"--static"}));
-    if (!sim) return;
-    auto bridge = StartBridge(state, Measured("FSUIPCtoVesk"));
-    if (!bridge) return;
+    const auto running = StartBridgeBesideSubstitute(state, Measured("fsuipc-sim", {"--static"}));
+    if (!running) return;
     auto sockets = StartedSockets();
     const std::vector<std::uint8_t> blob(kMaxBlobBytes, 0x5A);
     VeskConnection storing(*sockets);
@@ -483,7 +481,7 @@ void BM_BlobAmplification(benchmark::State& state) {
         // An upload the bridge ended was reset.
         const auto stalled = std::count_if(sent.begin(), sent.end(),
                                            [](VeskConnection* upload) { return !upload->AnythingArrives(0); });
-        const auto usage = ReadProcessUsage(bridge->process->Id());
+        const auto usage = ReadProcessUsage(running->bridge->Id());
         if (!usage) {
             state.SkipWithError("the bridge's usage cannot be read");
             break;
@@ -560,10 +558,8 @@ void BM_ConnectionFlood(benchmark::State& state) {
     const double seconds = configured != nullptr ? std::atof(configured) : 20.0;
     RaiseDescriptorLimit();  // this process holds the 5000 connections' ends
     IsolatedIpc rendezvous;
-    auto sim = StartSubstitute(state, Measured("fsuipc-sim", {"--static", "--stamp"}));
-    if (!sim) return;
-    auto bridge = StartBridge(state, Measured("FSUIPCtoVesk"));
-    if (!bridge) return;
+    const auto running = StartBridgeBesideSubstitute(state, Measured("fsuipc-sim", {"--static", "--stamp"}));
+    if (!running) return;
     auto sockets = StartedSockets();
     VeskConnection client(*sockets);
     if (!client.Connect(kLoopbackAddress, kListenPort, kAnswerTimeoutMs) || !client.FetchRecord(kAnswerTimeoutMs)) {
@@ -595,7 +591,7 @@ void BM_ConnectionFlood(benchmark::State& state) {
         double mostResident = 0;
         for (const Clock::time_point start = Clock::now(); SecondsSince(start) < seconds && !failed.load();) {
             std::this_thread::sleep_for(500ms);
-            if (const auto usage = ReadProcessUsage(bridge->process->Id())) {
+            if (const auto usage = ReadProcessUsage(running->bridge->Id())) {
                 mostThreads = std::max(mostThreads, usage->threads);
                 mostResident = std::max(mostResident, static_cast<double>(usage->residentBytes));
             }
