@@ -59,7 +59,8 @@ constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kRecordPeriodSeconds = 0.05;  // the bridge's poll
 constexpr int kStartTimeoutMs = 60000;         // Wine starts slowly
 constexpr int kAnswerTimeoutMs = 5000;
-// Long enough for the new bridge's bound of about 80 s; the old one never ends them.
+// Well past the bridge's bound of about 80 s on a peer that vanished; a bridge without
+// keepalive never ends an idle one.
 constexpr int kVanishGiveUpMs = 200000;
 constexpr int kRelinkGiveUpMs = 60000;
 
