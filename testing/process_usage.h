@@ -8,6 +8,7 @@
 struct ProcessUsage {
     int threads = 0;
     std::uint64_t residentBytes = 0;
+    std::uint64_t peakResidentBytes = 0;  // the most it held resident since it started
     double cpuSeconds = 0.0;  // user and system time together
 };
 

@@ -44,7 +44,12 @@ std::unique_ptr<ChildProcess> LaunchProgram(const std::string& name,
 
 std::unique_ptr<ChildProcess> LaunchSubstitute(const std::vector<std::string>& arguments,
                                                int timeoutMs, std::string* error) {
-    std::unique_ptr<ChildProcess> sim = LaunchProgram("fsuipc-sim", arguments, "", error);
+    return LaunchSubstitute({ProgramPath("fsuipc-sim"), arguments, {}}, timeoutMs, error);
+}
+
+std::unique_ptr<ChildProcess> LaunchSubstitute(const ChildOptions& options, int timeoutMs,
+                                               std::string* error) {
+    std::unique_ptr<ChildProcess> sim = ChildProcess::Start(options, error);
     if (!sim) return nullptr;
     std::string line;
     if (!sim->ReadLine(&line, timeoutMs) || line != "ready") {

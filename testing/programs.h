@@ -48,6 +48,10 @@ std::unique_ptr<ChildProcess> LaunchProgram(const std::string& name,
 // nullptr with *error set when it does not come.
 std::unique_ptr<ChildProcess> LaunchSubstitute(const std::vector<std::string>& arguments,
                                                int timeoutMs, std::string* error);
+// The same for a substitute started as `options` say (another build's, or through a
+// wrapper such as `ip netns exec`).
+std::unique_ptr<ChildProcess> LaunchSubstitute(const ChildOptions& options, int timeoutMs,
+                                               std::string* error);
 
 // Reads the child's output lines until one equals `expected`. False when none did within
 // `timeoutMs`; *seen then holds the lines that came.

@@ -18,11 +18,9 @@ std::optional<ProcessUsage> ReadProcessUsage(int processId) {
         std::string key;
         fields >> key;
         if (key == "Threads:") fields >> usage.threads;
-        if (key == "VmRSS:") {
-            std::uint64_t kilobytes = 0;
-            fields >> kilobytes;
-            usage.residentBytes = kilobytes * 1024;
-        }
+        std::uint64_t kilobytes = 0;
+        if (key == "VmRSS:" && fields >> kilobytes) usage.residentBytes = kilobytes * 1024;
+        if (key == "VmHWM:" && fields >> kilobytes) usage.peakResidentBytes = kilobytes * 1024;
     }
     // utime and stime are the 12th and 13th fields after the command name's ')'.
     std::string line;
