@@ -24,9 +24,11 @@ bool StartSystemThread(std::function<void()> body, std::thread* thread);
 // (a zero window), for 80 s. A live client that asks nothing is never given up.
 inline constexpr PeerWatch kSessionPeerWatch{30000, 5000, 10, 80000};
 
-// The most sessions served at once; each is a thread. A connection beyond it is closed at
-// once. Far above what a cockpit connects, and far below what costs the simulator PC
-// noticeable memory (see docs/performance.md).
+// The most sessions served at once; each is a thread. A connection beyond it is reset at
+// once. Far above what a cockpit connects, and little memory: an idle session takes
+// 8.5 KiB on Linux, and about 990 KiB under Wine, whose threads keep their stacks
+// resident; Windows commits a thread's stack as it is used, so it lies well below that
+// (docs/performance.md, "Holding up on a real network").
 inline constexpr std::size_t kMaxSessions = 256;
 
 // Descriptors that the limit of open descriptors keeps for what is not a session: the
