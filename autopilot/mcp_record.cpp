@@ -28,6 +28,8 @@ McpRecord IdleMcpRecord() {
     return record;
 }
 
+std::span<const RecordFieldInfo> McpFields() { return kFields; }
+
 const RecordFieldInfo* FindMcpField(std::string_view name) { return FindField(kFields, name); }
 
 int McpFlagBitOf(std::string_view name) {

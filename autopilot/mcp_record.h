@@ -158,6 +158,9 @@ std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record)
 // and the bridge's pending record returns to it after each write-back.
 McpRecord IdleMcpRecord();
 
+// Every field of the record, in the order of the record.
+std::span<const RecordFieldInfo> McpFields();
+
 // The field called `name`, or nullptr; the change-flag bit that selects it, or -1 for
 // fields without one.
 const RecordFieldInfo* FindMcpField(std::string_view name);

@@ -17,14 +17,12 @@
 #include "simdata/raw_values.h"
 #include "tests/support/bridge_state.h"
 #include "tests/support/case_name.h"
+#include "tests/support/write_back_harness.h"
 #include "testing/sim_partner.h"
 #include "tools/vesk-client/autopilot_fields.h"
 
 namespace {
 
-bool Accept(const McpRecord& record) {
-    return AcceptMcpCommand(McpBytes(record), McpCheckValue(McpBytes(record)));
-}
 
 std::array<std::uint8_t, 144> Bytes(const McpRecord& record) {
     std::array<std::uint8_t, 144> bytes;
@@ -187,7 +185,7 @@ TEST_F(McpIntakeTest, FlagsAccumulateValuesAreReplacedAndTagAndTailAreNotCopied)
     first.headingDeg.Set(90.0);
     first.cmdAltitudeFt.Set(10000.0);
     std::memset(first.tag.chars, 0, 8);  // any tag is applied
-    ASSERT_TRUE(Accept(first));
+    ASSERT_TRUE(AcceptMcpRecord(first));
     McpRecord second = IdleMcpRecord();
     second.changeFlags.Set(0x00040000);
     second.headingDeg.Set(0.0);
@@ -195,7 +193,7 @@ TEST_F(McpIntakeTest, FlagsAccumulateValuesAreReplacedAndTagAndTailAreNotCopied)
     second.apMaster = 1;
     std::memcpy(second.tag.chars, "XXXXXXXX", 8);
     SetAll(second.reserved139, 0xEE);
-    ASSERT_TRUE(Accept(second));
+    ASSERT_TRUE(AcceptMcpRecord(second));
 
     EXPECT_EQ(g_mcpFlags.Get(), 0x00040005u);
     EXPECT_EQ(g_mcpWrite.headingDeg.Get(), 0.0);
@@ -246,29 +244,8 @@ TEST(RoundingTest, SingleConversionRoundsLikeIeeeBeyondTheFloatRange) {
 }
 
 // The write-back against the substitute's core, whose write log shows every request.
-class WriteBackTest : public BridgeStateGuard, public ::testing::Test {
+class WriteBackTest : public BridgeStateGuard, public WriteBackHarness, public ::testing::Test {
 protected:
-    struct Written {
-        std::uint32_t offset;
-        std::vector<std::uint8_t> bytes;
-        bool operator==(const Written&) const = default;
-        friend void PrintTo(const Written& written, std::ostream* out) {
-            *out << std::hex << "0x" << written.offset << ":";
-            for (const std::uint8_t byte : written.bytes) *out << " " << int{byte};
-        }
-    };
-
-    WriteBackTest() {
-        fake.AddWindow("UIPCMAIN");
-        fake.SetPartner(SimCorePartner(core));
-        g_fsuipc = &session;
-        EXPECT_TRUE(session.Open());
-        g_fsuipcOpen = true;
-        core.SetWriteObserver([this](std::uint32_t offset, std::span<const std::uint8_t> data) {
-            writes.push_back({offset, {data.begin(), data.end()}});
-        });
-    }
-
     static Written W32(std::uint32_t offset, std::int32_t value) {
         std::vector<std::uint8_t> bytes(4);
         le::Store32(bytes.data(), static_cast<std::uint32_t>(value));
@@ -279,28 +256,13 @@ protected:
         le::Store16(bytes.data(), static_cast<std::uint16_t>(value & 0xFFFF));
         return {offset, bytes};
     }
-
-    // Accepts one record built by `set` and runs the write-back.
-    std::vector<Written> Run(const std::function<void(McpRecord&)>& set) {
-        McpRecord record = IdleMcpRecord();
-        set(record);
-        EXPECT_TRUE(Accept(record));
-        writes.clear();
-        EXPECT_TRUE(WriteBackAutopilot());
-        return writes;
-    }
-
-    SimCore core;
-    FakeIpcTransport fake;
-    CFSUIPC session{fake};
-    std::vector<Written> writes;
 };
 
 void Flag(McpRecord& record, int bit) { record.changeFlags.Set(record.changeFlags.Get() | (1u << bit)); }
 
 TEST_F(WriteBackTest, NothingPendingSendsNothingAndClearsIdleBits) {
     const int deliveries = fake.CallCount(FakeIpcTransport::Op::DeliverAreaMessage);
-    EXPECT_TRUE(Accept([] {
+    EXPECT_TRUE(AcceptMcpRecord([] {
         McpRecord r = IdleMcpRecord();
         r.changeFlags.Set((1u << 8) | (1u << 12) | (1u << 31));  // bits that select nothing
         return r;
@@ -311,7 +273,7 @@ TEST_F(WriteBackTest, NothingPendingSendsNothingAndClearsIdleBits) {
 }
 
 TEST_F(WriteBackTest, EveryFlaggedItemInBitOrderThenTheOneShotCommands) {
-    const auto sent = Run([](McpRecord& r) {
+    const auto sent = AcceptAndWriteBack([](McpRecord& r) {
         for (int bit : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 14, 15, 16, 17, 18, 19, 20}) Flag(r, bit);
         r.apMaster = 1;
         r.atArm = 1;
@@ -369,7 +331,7 @@ TEST_P(WriteBackOneShotTest, WritesWhatTheCommandAsksAndNothingMore) {
                               offset == 0x07FA || offset == 0x0C4E || offset == 0x2EE0;
         expected.push_back(twoBytes ? W16(offset, value) : W32(offset, value));
     }
-    EXPECT_EQ(Run(GetParam().set), expected);
+    EXPECT_EQ(AcceptAndWriteBack(GetParam().set), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -484,7 +446,7 @@ TEST_P(WriteBackFlagTest, EachFlagWritesItsOwnFieldAlone) {
     for (const auto& [offset, value] : GetParam().writes) {
         expected.push_back(GetParam().bytes == 2 ? W16(offset, value) : W32(offset, value));
     }
-    EXPECT_EQ(Run([](McpRecord& r) {
+    EXPECT_EQ(AcceptAndWriteBack([](McpRecord& r) {
                   DistinctValues(r);
                   Flag(r, GetParam().bit);
               }),
@@ -518,7 +480,7 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
     Flag(first, mcp_flag::apMaster);
     first.apMaster = 1;
     first.cmdHeadingDeg.Set(90.0);
-    ASSERT_TRUE(Accept(first));
+    ASSERT_TRUE(AcceptMcpRecord(first));
     const auto pending = Bytes(g_mcpWrite);
 
     fake.SetPartner(nullptr);  // FSUIPC stops answering
@@ -531,7 +493,7 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
     McpRecord second = first;
     second.changeFlags.Set(1u << mcp_flag::fdOn);
     second.fdOn = 1;
-    ASSERT_TRUE(Accept(second));
+    ASSERT_TRUE(AcceptMcpRecord(second));
     fake.SetPartner(SimCorePartner(core));
     writes.clear();
     EXPECT_TRUE(WriteBackAutopilot());  // opens the session again itself: the handshake first
@@ -542,7 +504,7 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
 TEST_F(WriteBackTest, WithoutASessionOrWhenOpeningFailsNothingChanges) {
     McpRecord record = IdleMcpRecord();
     Flag(record, mcp_flag::apMaster);
-    ASSERT_TRUE(Accept(record));
+    ASSERT_TRUE(AcceptMcpRecord(record));
     const auto pending = Bytes(g_mcpWrite);
     g_fsuipc = nullptr;
     EXPECT_FALSE(WriteBackAutopilot());
@@ -565,7 +527,7 @@ TEST_F(WriteBackTest, MergesAndWriteBacksTakeTurns) {
                 McpRecord record = IdleMcpRecord();
                 record.changeFlags.Set(1u << mcp_flag::courseDeg);
                 record.courseDeg.Set(s * 1000 + i);
-                Accept(record);
+                AcceptMcpRecord(record);
             }
         });
     }
