@@ -1,6 +1,7 @@
 #include "app/status_dialog.h"
 
 #include "app/status_text.h"
+#include "fsuipc/ipc_error.h"
 #include "fsuipc/session_globals.h"
 #include "log/log_message.h"
 
@@ -39,10 +40,20 @@ void CFSUIPCtoVeskDlg::OnTimer() {
     const int clients = m_parts.ClientCount();
     const ListenerReport listener = m_parts.Listener();
     const bool connected = m_parts.PollSimulator() && m_parts.WriteBackAutopilot();
+    if (connected != m_connected) LogLinkChange(connected);
     const std::string errorText =
         listener.errorCode != 0 ? m_sockets.ErrorText(listener.errorCode) : "";
     m_window.SetStatusText(
         ComposeStatusText(clients, connected, ClientsCannotConnectLine(listener, errorText)));
+}
+
+void CFSUIPCtoVeskDlg::LogLinkChange(bool connected) {
+    m_connected = connected;
+    if (connected) {
+        LogMessage("FSUIPC: connected");
+    } else {
+        LogMessage("FSUIPC: connection lost (%s)", IpcErrorName(m_fsuipc->LastError()));
+    }
 }
 
 void CFSUIPCtoVeskDlg::OnDestroy() {

@@ -27,6 +27,9 @@ public:
     void OnDestroy() override;
 
 private:
+    // With the log on, a line when the link to FSUIPC is made or lost.
+    void LogLinkChange(bool connected);
+
     StatusWindow& m_window;  // the window, its status text control and its timer
     std::uintptr_t m_timerId = 0;
     SocketApi& m_sockets;
@@ -34,4 +37,5 @@ private:
     BridgeParts& m_parts;
     // The FSUIPC session behind g_fsuipc, from start-up to shutdown.
     std::unique_ptr<CFSUIPC> m_fsuipc;
+    bool m_connected = false;  // the link as the last tick found it
 };

@@ -221,7 +221,7 @@ void BM_120ConnectionsToABareAcceptLoop(benchmark::State& state) {
         keepOn(1u);
         while (!stop.load()) {
             if (sockets->WaitReadable(listener, 50) == SocketWait::kReady) {
-                accepted.push_back(sockets->AcceptConnection(listener));
+                accepted.push_back(sockets->AcceptConnection(listener, nullptr));
             }
         }
     });

@@ -71,7 +71,7 @@ int main() {
     std::fflush(stdout);
     std::thread(Publish).detach();
     for (;;) {
-        const SocketHandle client = sockets->AcceptConnection(listener);
+        const SocketHandle client = sockets->AcceptConnection(listener, nullptr);
         if (client != kNoSocket) std::thread(Serve, std::ref(*sockets), client).detach();
     }
 }

@@ -9,6 +9,7 @@
 #include "autopilot/intake.h"
 #include "log/log_message.h"
 #include "net/blob_upload.h"
+#include "net/ipv4_address.h"
 #include "net/send_all.h"
 #include "net/service_state.h"
 #include "net/stored_blobs.h"
@@ -42,8 +43,8 @@ enum class End {
 
 class ClientSession {
 public:
-    ClientSession(SocketApi& sockets, SessionConnection& connection, UploadBudget& uploads)
-        : m_sockets(sockets), m_socket(connection.Socket()), m_uploads(uploads) {}
+    ClientSession(SocketApi& sockets, SessionConnection& connection, SessionShared& shared)
+        : m_sockets(sockets), m_socket(connection.Socket()), m_shared(shared) {}
 
     // Runs the command loop until the session is to end.
     End Run() {
@@ -161,13 +162,13 @@ private:
         const std::uint32_t length = le::Load32(lengthField);
         if (length == 0 || length > kMaxBlobBytes) return Next::kErrorEnd;
 
-        BlobUpload upload(m_uploads, length);
+        BlobUpload upload(m_shared.uploads, length);
         while (!upload.AllGiven()) {
             const std::span<std::uint8_t> piece = upload.NextPiece();
             if (piece.empty()) {
                 LogMessage("Vesk Socket: uploads in progress would hold more than %lld bytes: "
                            "ended the session of the client that sent more",
-                           static_cast<long long>(m_uploads.Limit()));
+                           static_cast<long long>(m_shared.uploads.Limit()));
                 m_errorLogged = true;
                 return Next::kErrorEnd;
             }
@@ -190,8 +191,19 @@ private:
             !ReceiveField(checkValue, sizeof checkValue).Complete(sizeof checkValue)) {
             return Next::kErrorEnd;
         }
-        AcceptMcpCommand(record, le::Load32(checkValue));  // a dropped record is not answered
-        return Next::kNextCommand;
+        const std::uint32_t sentCheckValue = le::Load32(checkValue);
+        if (!AcceptMcpCommand(record, sentCheckValue)) LogDroppedCommand(sentCheckValue);
+        return Next::kNextCommand;  // a dropped record is not answered
+    }
+
+    // The intake drops a record only when its check value does not match. At most a line
+    // a second, so that a client sending nothing but such records cannot flood the log.
+    void LogDroppedCommand(std::uint32_t sentCheckValue) {
+        int heldBack = 0;
+        if (!g_logEnabled.load() || !m_shared.droppedCommands.Take(&heldBack)) return;
+        LogMessage("Vesk Socket: autopilot command dropped: its check value 0x%08X does not match "
+                   "its record (%d more dropped since the last such line)",
+                   static_cast<unsigned>(sentCheckValue), heldBack);
     }
 
     // The error end's line, unless the session logged why it ended already.
@@ -203,7 +215,7 @@ private:
 
     SocketApi& m_sockets;
     const SocketHandle m_socket;
-    UploadBudget& m_uploads;
+    SessionShared& m_shared;
     std::int32_t m_lastServedSeq = 0;
     SimDataRecord m_record{};
     bool m_peerGone = false;
@@ -212,11 +224,11 @@ private:
 
 }  // namespace
 
-void ServeClient(SocketApi& sockets, SessionConnection& connection, UploadBudget& uploads) {
+void ServeClient(SocketApi& sockets, SessionConnection& connection, SessionShared& shared) {
     ++g_clientCount;
     End end = End::kError;
     try {
-        end = ClientSession(sockets, connection, uploads).Run();
+        end = ClientSession(sockets, connection, shared).Run();
     } catch (const std::bad_alloc&) {
         // A blob that cannot be held, received or copied ends this session only; a store
         // it broke off leaves the blob empty and the tag as it was.
@@ -226,5 +238,8 @@ void ServeClient(SocketApi& sockets, SessionConnection& connection, UploadBudget
     // that its request failed, and the bridge keeps no connection waiting out TIME_WAIT.
     connection.ShutdownAndClose(end != End::kInOrder);
     LogMessage("Vesk Socket: ended client serving thread");
+    if (g_logEnabled.load()) {
+        LogMessage("Vesk Socket: client %s disconnected", EndpointText(connection.Peer()).c_str());
+    }
     --g_clientCount;
 }

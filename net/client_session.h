@@ -8,12 +8,13 @@
 // Anything else is ignored.
 #pragma once
 
-#include "net/blob_upload.h"
 #include "net/session_connection.h"
+#include "net/session_shared.h"
 #include "platform/socket_api.h"
 
 // The body of a session thread. Counts itself in g_clientCount while it runs, serves
 // commands until the client leaves, the connection fails or the service stops, then
 // shuts the connection down and closes it (with a reset after an error inside a
-// command). Uploads draw on `uploads`. Does not set connection.ended.
-void ServeClient(SocketApi& sockets, SessionConnection& connection, UploadBudget& uploads);
+// command). Shares `shared` with the listener's other sessions. Does not set
+// connection.ended.
+void ServeClient(SocketApi& sockets, SessionConnection& connection, SessionShared& shared);

@@ -25,3 +25,12 @@ std::uint32_t BindAddressFromText(std::string_view text) {
     if (text == "ANY") return 0;
     return ParseIpv4Address(text).value_or(0xFFFFFFFFu);
 }
+
+std::string Ipv4Text(std::uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFFu) + "." +
+           std::to_string((address >> 8) & 0xFFu) + "." + std::to_string(address & 0xFFu);
+}
+
+std::string EndpointText(const Ipv4Endpoint& endpoint) {
+    return Ipv4Text(endpoint.address) + ":" + std::to_string(endpoint.port);
+}

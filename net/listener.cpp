@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "log/log_message.h"
-#include "net/blob_upload.h"
 #include "net/ipv4_address.h"
 #include "net/session_threads.h"
 #include "simdata/sim_data.h"
@@ -90,7 +89,7 @@ public:
 
     // Hands `client` to its session; resets it at once when the limit is reached, so that
     // the client sees its end rather than a connection that never answers.
-    void Admit(SocketHandle client) {
+    void Admit(SocketHandle client, const Ipv4Endpoint& peer) {
         m_sessions.JoinEnded();
         if (Full()) {
             m_sockets.CloseAbortively(client);
@@ -106,7 +105,10 @@ public:
                            "that vanishes may stay connected");
                 m_watchRefused = true;
             }
-            m_sessions.HandOver(client);
+            if (g_logEnabled.load()) {
+                LogMessage("Vesk Socket: client %s connected", EndpointText(peer).c_str());
+            }
+            m_sessions.HandOver(client, peer);
         }
         ReportServing();
     }
@@ -137,11 +139,12 @@ private:
 // kNoSocket when the accept or the wait failed, also when the stop came meanwhile; the
 // wait is cut into short steps, since on Windows a stop that comes just before the accept
 // begins would otherwise not wake it.
-SocketHandle NextConnection(SocketApi& sockets, Admission& admission, SocketHandle listener) {
+SocketHandle NextConnection(SocketApi& sockets, Admission& admission, SocketHandle listener,
+                            Ipv4Endpoint* peer) {
     while (g_serverRunning.load()) {
         switch (sockets.WaitReadable(listener, kStopCheckMs)) {
             case SocketWait::kReady:
-                return sockets.AcceptConnection(listener);
+                return sockets.AcceptConnection(listener, peer);
             case SocketWait::kFailed:
                 return kNoSocket;
             case SocketWait::kTimedOut:
@@ -157,9 +160,10 @@ SocketHandle NextConnection(SocketApi& sockets, Admission& admission, SocketHand
 // fast as they arrive.
 void ServeConnections(SocketApi& sockets, Admission& admission, SocketHandle listener) {
     do {
-        const SocketHandle client = NextConnection(sockets, admission, listener);
+        Ipv4Endpoint peer;
+        const SocketHandle client = NextConnection(sockets, admission, listener, &peer);
         if (client != kNoSocket) {
-            admission.Admit(client);
+            admission.Admit(client, peer);
             continue;
         }
         if (!g_serverRunning.load()) {
@@ -199,8 +203,8 @@ void LogListenFailure(ListenerState state) {
 // Serves on a listening socket until the stop. False when it could not begin (the thread
 // that starts the sessions could not start).
 bool ServeOn(SocketApi& sockets, const ServiceSettings& settings, SocketHandle listener) {
-    UploadBudget uploads(settings.uploadBudgetBytes);
-    SessionThreads sessions(sockets, settings.startSession, uploads);
+    SessionShared shared(settings.uploadBudgetBytes);
+    SessionThreads sessions(sockets, settings.startSession, shared);
     if (!sessions.Begin()) {
         LogMessage("Vesk Socket: creating client thread failed");
         return false;

@@ -9,9 +9,12 @@
 
 class SessionConnection {
 public:
-    SessionConnection(SocketApi& sockets, SocketHandle socket) : m_sockets(sockets), m_socket(socket) {}
+    SessionConnection(SocketApi& sockets, SocketHandle socket, Ipv4Endpoint peer = {})
+        : m_sockets(sockets), m_socket(socket), m_peer(peer) {}
 
     SocketHandle Socket() const { return m_socket; }
+    // The client's address and port.
+    const Ipv4Endpoint& Peer() const { return m_peer; }
 
     // The session's end: shuts down the receiving side and closes the socket, with a
     // reset when `abortive` or when the stop released the connection.
@@ -42,6 +45,7 @@ public:
 private:
     SocketApi& m_sockets;
     const SocketHandle m_socket;
+    const Ipv4Endpoint m_peer;
     std::mutex m_lock;  // guards the two below against the socket's close
     bool m_closed = false;
     bool m_released = false;

@@ -16,8 +16,8 @@ constexpr auto kStartRetryPause = std::chrono::milliseconds(50);
 }  // namespace
 
 SessionThreads::SessionThreads(SocketApi& sockets, ThreadStarter startSession,
-                               UploadBudget& uploads)
-    : m_sockets(sockets), m_startSession(std::move(startSession)), m_uploads(uploads) {}
+                               SessionShared& shared)
+    : m_sockets(sockets), m_startSession(std::move(startSession)), m_shared(shared) {}
 
 SessionThreads::~SessionThreads() {
     Finish();
@@ -27,12 +27,12 @@ bool SessionThreads::Begin() {
     return StartSystemThread([this] { RunStarter(); }, &m_starter);
 }
 
-void SessionThreads::HandOver(SocketHandle client) {
+void SessionThreads::HandOver(SocketHandle client, Ipv4Endpoint peer) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_finishing) {
             try {
-                m_pending.push_back(client);
+                m_pending.push_back({client, peer});
                 m_changed.notify_one();
                 return;
             } catch (const std::bad_alloc&) {
@@ -86,7 +86,7 @@ void SessionThreads::Finish() {
     if (m_starter.joinable()) m_starter.join();
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        for (SocketHandle client : m_pending) m_sockets.CloseAbortively(client);
+        for (const Accepted& client : m_pending) m_sockets.CloseAbortively(client.socket);
         m_pending.clear();
     }
     // Without holding the lock while joining, so that the stop can still release the
@@ -106,7 +106,7 @@ void SessionThreads::Finish() {
 
 void SessionThreads::RunStarter() {
     for (;;) {
-        SocketHandle client;
+        Accepted client{};
         {
             std::unique_lock<std::mutex> hold(m_lock);
             m_changed.wait(hold,
@@ -144,13 +144,13 @@ bool SessionThreads::PauseAfterFailedStart() {
 
 // Whatever fails, the connection is closed and no started thread is left unrecorded: the
 // room for its record is made before the thread starts.
-SessionThreads::Start SessionThreads::StartSession(SocketHandle client) {
+SessionThreads::Start SessionThreads::StartSession(const Accepted& client) {
     std::shared_ptr<SessionConnection> connection;
     std::function<void()> body;
     try {
-        connection = std::make_shared<SessionConnection>(m_sockets, client);
-        body = [&sockets = m_sockets, &uploads = m_uploads, connection] {
-            ServeClient(sockets, *connection, uploads);
+        connection = std::make_shared<SessionConnection>(m_sockets, client.socket, client.peer);
+        body = [&sockets = m_sockets, &shared = m_shared, connection] {
+            ServeClient(sockets, *connection, shared);
             connection->ended.store(true);
         };
         std::lock_guard<std::mutex> hold(m_lock);
@@ -161,7 +161,7 @@ SessionThreads::Start SessionThreads::StartSession(SocketHandle client) {
         if (connection) {
             connection->ShutdownAndClose(true);
         } else {
-            m_sockets.CloseAbortively(client);
+            m_sockets.CloseAbortively(client.socket);
         }
         return Start::kNoMemory;
     }

@@ -17,16 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "net/blob_upload.h"
 #include "net/service_settings.h"
 #include "net/session_connection.h"
+#include "net/session_shared.h"
 #include "platform/socket_api.h"
 
 class SessionThreads {
 public:
     // `startSession` starts the session threads (tests substitute one that fails); the
-    // sessions' uploads draw on `uploads`.
-    SessionThreads(SocketApi& sockets, ThreadStarter startSession, UploadBudget& uploads);
+    // sessions share `shared`.
+    SessionThreads(SocketApi& sockets, ThreadStarter startSession, SessionShared& shared);
     ~SessionThreads();
     SessionThreads(const SessionThreads&) = delete;
     SessionThreads& operator=(const SessionThreads&) = delete;
@@ -37,7 +37,7 @@ public:
     // Takes an accepted connection; its session starts soon. When there is no memory to
     // note it, the connection is closed at once instead. A connection whose thread cannot
     // start is closed at once too, and the starter pauses before it starts the next.
-    void HandOver(SocketHandle client);
+    void HandOver(SocketHandle client, Ipv4Endpoint peer);
 
     // The sessions that run or are about to start: the connections handed over whose
     // session has not ended.
@@ -69,20 +69,25 @@ private:
         std::shared_ptr<SessionConnection> connection;
     };
 
+    struct Accepted {
+        SocketHandle socket;
+        Ipv4Endpoint peer;
+    };
+
     void RunStarter();
-    Start StartSession(SocketHandle client);
+    Start StartSession(const Accepted& client);
 
     // Waits out the pause after a failed thread start; false when the end came meanwhile.
     bool PauseAfterFailedStart();
 
     SocketApi& m_sockets;
     const ThreadStarter m_startSession;
-    UploadBudget& m_uploads;
+    SessionShared& m_shared;
     std::thread m_starter;
 
     std::mutex m_lock;                      // guards the members below
     std::condition_variable m_changed;      // a connection handed over, or the end
-    std::deque<SocketHandle> m_pending;     // accepted, without a session yet
+    std::deque<Accepted> m_pending;         // without a session yet
     std::vector<SessionThread> m_sessions;  // in the order of their start
     bool m_released = false;
     bool m_finishing = false;

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/socket_api.h"
+
 // `address` and `port` in host byte order, as a socket address.
 inline sockaddr_in Ipv4SocketAddress(std::uint32_t address, std::uint16_t port) {
     sockaddr_in ipv4{};
@@ -24,6 +26,11 @@ inline sockaddr_in Ipv4SocketAddress(std::uint32_t address, std::uint16_t port) 
     ipv4.sin_port = htons(port);
     ipv4.sin_addr.s_addr = htonl(address);
     return ipv4;
+}
+
+// A socket address as an address and port in host byte order.
+inline Ipv4Endpoint EndpointOf(const sockaddr_in& ipv4) {
+    return {ntohl(ipv4.sin_addr.s_addr), ntohs(ipv4.sin_port)};
 }
 
 // The first IPv4 address of `host` (a name or a dotted address), in host byte order;

@@ -25,6 +25,12 @@ struct PeerWatch {
     friend bool operator==(const PeerWatch&, const PeerWatch&) = default;
 };
 
+// An IPv4 address and port, both in host byte order.
+struct Ipv4Endpoint {
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+};
+
 // How a wait for a socket ended.
 enum class SocketWait {
     kReady,     // a receive (or an accept) would not block
@@ -56,9 +62,10 @@ public:
     // Listens with the given backlog. False on failure.
     virtual bool ListenOn(SocketHandle socket, int backlog) = 0;
 
-    // Waits for a connection on a listening socket. Success: the connected socket.
-    // Failure, also when the listening socket is shut down or closed meanwhile: kNoSocket.
-    virtual SocketHandle AcceptConnection(SocketHandle listener) = 0;
+    // Waits for a connection on a listening socket. Success: the connected socket, and the
+    // peer's address and port in *peer unless it is null. Failure, also when the listening
+    // socket is shut down or closed meanwhile: kNoSocket.
+    virtual SocketHandle AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer) = 0;
 
     // The IPv4 address (host byte order) of `host`: a host name, looked up as the system
     // looks names up, or a dotted address. Nothing when the name has no IPv4 address.

@@ -70,9 +70,15 @@ SocketHandle ScriptedSocketApi::AddPeer(std::span<const std::uint8_t> incoming,
     peer.peerOpen = end == PeerEnd::kStaysOpen;
     std::lock_guard<std::mutex> hold(m_lock);
     const SocketHandle handle = NewSocket(std::move(peer));
+    m_sockets.at(handle).endpoint = {0x7F000001, static_cast<std::uint16_t>(40000 + handle % 20000)};
     m_acceptQueue.push_back(handle);
     m_changed.notify_all();
     return handle;
+}
+
+void ScriptedSocketApi::SetPeerEndpoint(SocketHandle peer, Ipv4Endpoint endpoint) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_sockets.at(peer).endpoint = endpoint;
 }
 
 void ScriptedSocketApi::Deliver(SocketHandle peer, std::span<const std::uint8_t> bytes) {
@@ -179,7 +185,7 @@ bool ScriptedSocketApi::Acceptable(SocketHandle listener) const {
     return socket == nullptr || socket->receivingShut || !m_acceptQueue.empty();
 }
 
-SocketHandle ScriptedSocketApi::AcceptConnection(SocketHandle listener) {
+SocketHandle ScriptedSocketApi::AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer) {
     std::unique_lock<std::mutex> hold(m_lock);
     if (CountCall(Op::kAccept)) return kNoSocket;
     const Socket* socket = Find(listener);
@@ -193,10 +199,11 @@ SocketHandle ScriptedSocketApi::AcceptConnection(SocketHandle listener) {
         SetError(kInvalid);
         return kNoSocket;
     }
-    const SocketHandle peer = m_acceptQueue.front();
+    const SocketHandle accepted = m_acceptQueue.front();
     m_acceptQueue.erase(m_acceptQueue.begin());
-    m_sockets.at(peer).accepted = true;
-    return peer;
+    m_sockets.at(accepted).accepted = true;
+    if (peer != nullptr) *peer = m_sockets.at(accepted).endpoint;
+    return accepted;
 }
 
 std::optional<std::uint32_t> ScriptedSocketApi::ResolveIpv4Host(const std::string& host) {

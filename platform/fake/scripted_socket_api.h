@@ -77,6 +77,9 @@ public:
     // without an accept.
     SocketHandle AddPeer(std::span<const std::uint8_t> incoming,
                          std::vector<std::size_t> pieceSizes = {}, PeerEnd end = PeerEnd::kCloses);
+    // The address and port the accept gives for `peer` (default: 127.0.0.1 and a port of
+    // its own).
+    void SetPeerEndpoint(SocketHandle peer, Ipv4Endpoint endpoint);
     // More bytes from a peer that stays open.
     void Deliver(SocketHandle peer, std::span<const std::uint8_t> bytes);
     // The peer closes: once its bytes are taken, receives return 0.
@@ -103,7 +106,7 @@ public:
     SocketHandle OpenTcpSocket() override;
     bool BindSocket(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
     bool ListenOn(SocketHandle socket, int backlog) override;
-    SocketHandle AcceptConnection(SocketHandle listener) override;
+    SocketHandle AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer) override;
     std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override;
     bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
     std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override;
@@ -146,6 +149,7 @@ private:
         bool closed = false;
         bool reset = false;  // closed with CloseAbortively
         std::optional<PeerWatch> watch;
+        Ipv4Endpoint endpoint;
         std::size_t sendLimit = 0;
         std::vector<Bytes> sends;
 

@@ -57,13 +57,15 @@ public:
         return listen(Fd(socket), backlog) == 0;
     }
 
-    SocketHandle AcceptConnection(SocketHandle listener) override {
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
+    SocketHandle AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer) override {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
         const int fd = Restarting([&] {
-            return accept4(Fd(listener), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+            return accept4(Fd(listener), reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
         });
-        return fd < 0 ? kNoSocket : static_cast<SocketHandle>(fd);
+        if (fd < 0) return kNoSocket;
+        if (peer != nullptr) *peer = EndpointOf(from);
+        return static_cast<SocketHandle>(fd);
     }
 
     std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override {

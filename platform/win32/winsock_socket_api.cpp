@@ -50,11 +50,13 @@ public:
         return listen(Socket(socket), backlog) == 0;
     }
 
-    SocketHandle AcceptConnection(SocketHandle listener) override {
-        sockaddr_in peer{};
-        int length = sizeof peer;
-        const SOCKET accepted = accept(Socket(listener), reinterpret_cast<sockaddr*>(&peer), &length);
-        return accepted == INVALID_SOCKET ? kNoSocket : static_cast<SocketHandle>(accepted);
+    SocketHandle AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer) override {
+        sockaddr_in from{};
+        int length = sizeof from;
+        const SOCKET accepted = accept(Socket(listener), reinterpret_cast<sockaddr*>(&from), &length);
+        if (accepted == INVALID_SOCKET) return kNoSocket;
+        if (peer != nullptr) *peer = EndpointOf(from);
+        return static_cast<SocketHandle>(accepted);
     }
 
     std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override {

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SocketHandle peer = sockets.AddPeer({data + 2, size - 2}, pieces);
     g_serverRunning = true;
     SessionConnection connection(sockets, peer);
-    UploadBudget uploads(kUploadBudgetBytes);
-    ServeClient(sockets, connection, uploads);
-    if (uploads.Drawn() != 0) __builtin_trap();
+    SessionShared shared(kUploadBudgetBytes);
+    ServeClient(sockets, connection, shared);
+    if (shared.uploads.Drawn() != 0) __builtin_trap();
     if (g_clientCount.load() != 0 || !sockets.Closed(peer)) __builtin_trap();
     return 0;
 }

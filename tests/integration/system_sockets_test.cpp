@@ -85,7 +85,7 @@ protected:
     std::pair<SocketHandle, SocketHandle> Connection(SocketHandle listener) {
         const SocketHandle client = Open();
         EXPECT_TRUE(sockets->ConnectTo(client, kLoopback, kTestPort)) << sockets->LastSocketError();
-        const SocketHandle served = sockets->AcceptConnection(listener);
+        const SocketHandle served = sockets->AcceptConnection(listener, nullptr);
         EXPECT_NE(served, kNoSocket);
         return {client, served};
     }

@@ -109,7 +109,7 @@ TEST_F(VeskClientTest, FmcGetRefusesAnAnnouncedLengthOverTheCap) {
     ASSERT_TRUE(sockets->BindSocket(listener, kLoopbackAddress, kListenPort));
     ASSERT_TRUE(sockets->ListenOn(listener, 1));
     std::thread peer([&] {
-        const SocketHandle accepted = sockets->AcceptConnection(listener);
+        const SocketHandle accepted = sockets->AcceptConnection(listener, nullptr);
         if (accepted == kNoSocket) return;
         VeskConnection client(*sockets, accepted);
         if (client.ReceiveExactly(10, kRunTimeoutMs) != Text("rFMCDATA20")) return;

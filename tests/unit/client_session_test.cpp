@@ -41,7 +41,7 @@ protected:
         lastPeer = sockets.AddPeer(incoming, std::move(pieces));
         SessionConnection connection(sockets, lastPeer);
         g_serverRunning = true;
-        ServeClient(sockets, connection, uploads);
+        ServeClient(sockets, connection, shared);
         g_serverRunning = false;
         return sockets.Sends(lastPeer);
     }
@@ -64,7 +64,7 @@ protected:
     static constexpr std::size_t kUploadBudget = 3 * 64 * 1024;
 
     ScriptedSocketApi sockets;
-    UploadBudget uploads{kUploadBudget};
+    SessionShared shared{kUploadBudget};
     SocketHandle lastPeer = kNoSocket;
 };
 
@@ -104,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FmcAnswerTest,
 // thread of its own, and the client closes when the object goes.
 class RunningSession {
 public:
-    RunningSession(ScriptedSocketApi& sockets, SocketHandle peer, UploadBudget& uploads)
-        : m_sockets(sockets), m_peer(peer), m_thread([this, &uploads] {
+    RunningSession(ScriptedSocketApi& sockets, SocketHandle peer, SessionShared& shared)
+        : m_sockets(sockets), m_peer(peer), m_thread([this, &shared] {
               SessionConnection connection(m_sockets, m_peer);
-              ServeClient(m_sockets, connection, uploads);
+              ServeClient(m_sockets, connection, shared);
           }) {}
     ~RunningSession() {
         m_sockets.ClosePeer(m_peer);
@@ -124,7 +124,7 @@ TEST_F(ClientSessionTest, SecondRequestWaitsForANewerRecord) {
     Publish(1);
     g_serverRunning = true;
     const SocketHandle peer = sockets.AddPeer(Text("rSIMDATA30"), {}, PeerEnd::kStaysOpen);
-    RunningSession session(sockets, peer, uploads);
+    RunningSession session(sockets, peer, shared);
     ASSERT_TRUE(Eventually([&] { return sockets.Sends(peer).size() == 1; }));
     EXPECT_EQ(LatitudeIn(sockets.Sends(peer)[0]), 1.0);
 
@@ -183,7 +183,7 @@ TEST_P(ClientSessionBreakTest, EndsWithoutAPartialStore) {
     EXPECT_EQ(g_clientCount.load(), 0);
     EXPECT_TRUE(sockets.Closed(lastPeer));
     EXPECT_EQ(sockets.ClosedAbortively(lastPeer), GetParam().errorEnd);
-    EXPECT_EQ(uploads.Drawn(), 0u);
+    EXPECT_EQ(shared.uploads.Drawn(), 0u);
 
     std::lock_guard<std::mutex> hold(g_exchangeLock);
     const auto starts = [](const Bytes& sent, std::string_view command) {
@@ -228,8 +228,8 @@ TEST_F(ClientSessionTest, AnUploadThatWouldPassTheBudgetEndsItsSession) {
         Join({Text("sFMCDATA20"), Le32(static_cast<std::uint32_t>(slowBlob.size())),
               Bytes(slowBlob.begin(), slowBlob.begin() + 3 * kPiece / 2)}),
         {}, PeerEnd::kStaysOpen);
-    RunningSession slowSession(sockets, slow, uploads);
-    ASSERT_TRUE(Eventually([&] { return uploads.Drawn() == 2 * kPiece; }));
+    RunningSession slowSession(sockets, slow, shared);
+    ASSERT_TRUE(Eventually([&] { return shared.uploads.Drawn() == 2 * kPiece; }));
 
     // Two more pieces would pass the budget of three.
     const Bytes passing(2 * kPiece, 0x52);
@@ -245,13 +245,13 @@ TEST_F(ClientSessionTest, AnUploadThatWouldPassTheBudgetEndsItsSession) {
         EXPECT_TRUE(g_fmcData->Bytes().empty());
         EXPECT_EQ(g_fmcData->Tag(), (Tag{7, 7, 7, 7}));
     }
-    EXPECT_EQ(uploads.Drawn(), 2 * kPiece);
+    EXPECT_EQ(shared.uploads.Drawn(), 2 * kPiece);
 
     g_serverRunning = true;  // the session above ended the service's run
     sockets.Deliver(slow, Join({Bytes(slowBlob.begin() + 3 * kPiece / 2, slowBlob.end()),
                                 {2, 2, 2, 2}, Text("vFMCDATA20")}));
     ASSERT_TRUE(Eventually([&] { return sockets.Sends(slow).size() == 1; }));
-    EXPECT_EQ(uploads.Drawn(), 0u);
+    EXPECT_EQ(shared.uploads.Drawn(), 0u);
     std::lock_guard<std::mutex> hold(g_exchangeLock);
     EXPECT_EQ(BytesOf(*g_fmcData), slowBlob);
     EXPECT_EQ(g_fmcData->Tag(), (Tag{2, 2, 2, 2}));
@@ -336,6 +336,19 @@ TEST_F(ClientSessionTest, AutopilotRecordsAreCheckedThenMerged) {
     std::lock_guard<std::mutex> hold(g_mcpLock);
     EXPECT_EQ(g_mcpFlags.Get(), 1u);
     EXPECT_EQ(g_mcpWrite.apMaster, 1);
+}
+
+// With the log on, a dropped command leaves a line, at most one a second: a client that
+// sends nothing but such records does not flood the log.
+TEST_F(ClientSessionTest, DroppedAutopilotCommandsAreLoggedAtMostOnceASecond) {
+    const CapturedLog log;
+    const auto bytes = McpBytes(IdleMcpRecord());
+    const Bytes wrong = Join({Text("sMCPDATA20"), Bytes(bytes.begin(), bytes.end()), Le32(0x12345678)});
+    SendsOfASession(Join({wrong, wrong, wrong}));
+    EXPECT_EQ(log.Lines("Vesk Socket: autopilot command dropped: its check value 0x12345678 does not "
+                        "match its record (0 more dropped since the last such line)"),
+              1);
+    EXPECT_EQ(log.Lines("autopilot command dropped"), 1);
 }
 
 TEST_F(ClientSessionTest, UnknownAndMiscasedCommandsAreIgnored) {

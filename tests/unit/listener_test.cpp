@@ -214,6 +214,20 @@ TEST_F(ListenerTest, RefusalsAreLoggedOncePerBurst) {
     StopSocketServe(sockets);  // nothing logs once the log is put back
 }
 
+// With the log on, each client's address when it connects and when its session ends.
+TEST_F(ListenerTest, EachClientsAddressIsLoggedWhenItConnectsAndWhenItLeaves) {
+    const CapturedLog log;
+    ASSERT_TRUE(StartService());
+    const SocketHandle client = IdleClient();
+    sockets.SetPeerEndpoint(client, {0xC0A8011E, 51234});  // 192.168.1.30
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+    EXPECT_EQ(log.Lines("Vesk Socket: client 192.168.1.30:51234 connected"), 1);
+    sockets.ClosePeer(client);
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 0; }));
+    StopSocketServe(sockets);  // nothing logs once the log is put back
+    EXPECT_EQ(log.Lines("Vesk Socket: client 192.168.1.30:51234 disconnected"), 1);
+}
+
 // Every session's socket is watched for a peer that vanishes, with the settings given.
 TEST_F(ListenerTest, EverySessionSocketIsWatchedForAPeerThatVanishes) {
     const PeerWatch watch{2000, 1000, 3, 6000};

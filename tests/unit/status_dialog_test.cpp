@@ -14,6 +14,7 @@
 #include "platform/fake/scripted_socket_api.h"
 #include "simdata/sim_data.h"
 #include "tests/support/bridge_state.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/case_name.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_bridge_parts.h"
@@ -272,6 +273,15 @@ TEST_F(StatusDialogTest, TheLimitIsShownWhileItIsReached) {
                   "2 client(s) connected.\n\nWaiting for FSUIPC connection\n\nClients cannot "
                   "connect: 2 clients are connected, the most the bridge serves at once.",
                   "1 client(s) connected.\n\nWaiting for FSUIPC connection"}));
+}
+
+// With the log on, the link to FSUIPC made and lost each leave one line, not one a tick.
+TEST_F(StatusDialogTest, TheLinkMadeAndLostIsLoggedOnce) {
+    const CapturedLog log;
+    window.SetBeforeTick([&](int tick) { parts.pollResult = tick < 3 || tick >= 6; });
+    Run(8);
+    EXPECT_EQ(log.Lines("FSUIPC: connected"), 2);
+    EXPECT_EQ(log.Lines("FSUIPC: connection lost ("), 1);
 }
 
 }  // namespace
