@@ -5,15 +5,19 @@ Python 3.8 or later, standard library only.
 
     vesk_client.py [--host NAME] [--port N] record
         fetch the newest record and print a few of its fields
-    vesk_client.py [--host NAME] [--port N] watch COUNT
-        print COUNT records as the bridge publishes them, one line each; says when the
-        data goes stale and reconnects when the connection is lost
+    vesk_client.py [--host NAME] [--port N] watch [COUNT]
+        print COUNT records (10 without COUNT) as the bridge publishes them, one line
+        each; says when the data goes stale and reconnects when the connection is lost
     vesk_client.py [--host NAME] [--port N] fmc-store HEX TAG
         store an FMC data blob (given in hex) with a 32-bit tag
     vesk_client.py [--host NAME] [--port N] fmc-fetch
         print the stored FMC data blob and its tag
     vesk_client.py [--host NAME] [--port N] heading DEGREES
         autopilot: heading hold on, and this heading selected
+
+What it leaves out: only `watch` connects again after a lost connection; the other
+commands say what failed and exit with status 1. It decodes only the few fields it shows,
+sets only the heading, and never stores a flight plan (sFPLDATA10).
 """
 
 import argparse
@@ -106,8 +110,6 @@ class Bridge:
         return self.receive(RECORD_BYTES)
 
     def store_fmc(self, blob, tag):
-        if not 1 <= len(blob) <= 16 * 1024 * 1024:
-            raise ValueError("an FMC data blob holds 1 to 16777216 bytes")
         self.send(b"sFMCDATA20" + struct.pack("<I", len(blob)) + blob + struct.pack("<I", tag))
         self.fmc_start()  # the bridge answers nothing; an answer to this shows it was taken
 
@@ -198,34 +200,68 @@ def watch(host, port, count):
     bridge.close()
 
 
+def tag_operand(word):
+    """A 32-bit tag given in decimal."""
+    if not word.isdigit() or int(word) > 0xFFFFFFFF:
+        raise argparse.ArgumentTypeError("not a 32-bit number: %r" % word)
+    return int(word)
+
+
+def blob_operand(word):
+    """An FMC data blob given in hex: 1 to 16777216 bytes, as the bridge takes them."""
+    try:
+        value = bytes.fromhex(word)
+    except ValueError:
+        value = b""
+    if not 1 <= len(value) <= 16 * 1024 * 1024:
+        raise argparse.ArgumentTypeError("not 1 to 16777216 bytes in hex: %r" % word)
+    return value
+
+
 def main():
     parser = argparse.ArgumentParser(description="A small client of the FSUIPCtoVesk bridge.")
     parser.add_argument("--host", default="127.0.0.1", help="the bridge's PC (name or address)")
     parser.add_argument("--port", type=int, default=PORT)
-    parser.add_argument("command", choices=["record", "watch", "fmc-store", "fmc-fetch", "heading"])
-    parser.add_argument("operands", nargs="*")
+    commands = parser.add_subparsers(dest="command", required=True)
+    commands.add_parser("record", help="print a few fields of the newest record")
+    watching = commands.add_parser("watch", help="print records as they come")
+    watching.add_argument("count", type=int, nargs="?", default=10, help="how many (default 10)")
+    storing = commands.add_parser("fmc-store", help="store an FMC data blob")
+    storing.add_argument("blob", type=blob_operand, help="1 to 16777216 bytes in hex")
+    storing.add_argument("tag", type=tag_operand, help="a 32-bit number")
+    commands.add_parser("fmc-fetch", help="print the stored FMC data blob")
+    steering = commands.add_parser("heading", help="heading hold on this heading")
+    steering.add_argument("degrees", type=float)
     args = parser.parse_args()
 
-    if args.command == "watch":
-        watch(args.host, args.port, int(args.operands[0]) if args.operands else 10)
-        return
-    bridge = Bridge(args.host, args.port)
     try:
-        if args.command == "record":
-            values = decode(bridge.record())
-            for name, _, _ in FIELDS:
-                print("%s = %s" % (name, show(values[name])))
-        elif args.command == "fmc-store":
-            bridge.store_fmc(bytes.fromhex(args.operands[0]), int(args.operands[1]))
-        elif args.command == "fmc-fetch":
-            blob, tag = bridge.fetch_fmc()
-            print("length %d\nbytes %s\ntag %d" % (len(blob), blob.hex().upper(), tag))
-        elif args.command == "heading":
-            check = bridge.autopilot(heading_hold_record(float(args.operands[0])))
-            print("check value 0x%08X" % check)
-    finally:
-        bridge.close()
+        if args.command == "watch":
+            watch(args.host, args.port, args.count)
+            return 0
+        bridge = Bridge(args.host, args.port)
+        try:
+            if args.command == "record":
+                values = decode(bridge.record())
+                for name, _, _ in FIELDS:
+                    print("%s = %s" % (name, show(values[name])))
+            elif args.command == "fmc-store":
+                bridge.store_fmc(args.blob, args.tag)
+            elif args.command == "fmc-fetch":
+                blob, tag = bridge.fetch_fmc()
+                print("length %d\nbytes %s\ntag %d" % (len(blob), blob.hex().upper(), tag))
+            elif args.command == "heading":
+                check = bridge.autopilot(heading_hold_record(args.degrees))
+                print("check value 0x%08X" % check)
+        finally:
+            bridge.close()
+    except OSError as error:
+        print("%s: the connection to the bridge at %s port %d failed: %s"
+              % (parser.prog, args.host, args.port, error), file=sys.stderr)
+        return 1
+    except KeyboardInterrupt:
+        return 130
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -1,7 +1,8 @@
 // The protocol guide's example client (docs/examples/vesk_client.py), run with Python
 // against the bridge and the substitute: what it decodes by the guide's offsets is what
 // vesk-client decodes with the bridge's own record, its blob round trip and its autopilot
-// command work, and its check value is the guide's worked example.
+// command work, and its check value is the guide's worked example; missing operands get
+// a usage message.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,6 +94,16 @@ TEST_F(ExampleClientTest, SendsAnAutopilotCommandWithItsCheckValue) {
         seen = RunClient({"record", "--field", "apSelHeadingDeg", "--field", "apHdgMode"}).output;
     }
     EXPECT_EQ(seen, expected);
+}
+
+TEST(ExampleClientUsageTest, MissingOperandsGetAUsageMessage) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"heading"}, {"fmc-store", "CAFE"}, {"watch", "many"}}) {
+        const ChildResult run = RunExample(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.errorOutput;
+        EXPECT_EQ(run.errorOutput.rfind("usage: ", 0), 0u) << run.errorOutput;
+        EXPECT_EQ(run.errorOutput.find("Traceback"), std::string::npos) << run.errorOutput;
+    }
 }
 
 }  // namespace
