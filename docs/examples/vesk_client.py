@@ -29,6 +29,7 @@ import time
 PORT = 5193
 RECORD_BYTES = 2280
 TIMEOUT_S = 5.0  # a record comes at least every 100 ms; an answer takes far less
+FIRST_POLL_PAUSE_S = 0.05  # before its first poll the bridge answers at once, unpaced
 
 # Where the fields this client shows lie in the record (docs/protocol.md), with their
 # struct formats: little-endian always ("<").
@@ -48,7 +49,9 @@ FIELDS = [
     ("apEngaged", 1940, "B"),
     ("apHdgMode", 1943, "2B"),
 ]
-UTC_TIME = (24, "<d")
+# Fields read by offset elsewhere in this client.
+PLATFORM_NAME = 16  # char[8]: empty until the bridge's first successful poll
+UTC_TIME = 24  # utcTimeSec, f64
 
 
 def text(raw):
@@ -64,6 +67,11 @@ def decode(record):
         parts = [text(p) if isinstance(p, bytes) else p for p in parts]
         values[name] = parts[0] if len(parts) == 1 else parts
     return values
+
+
+def polled(record):
+    """Whether the bridge has polled the simulator since it started."""
+    return text(record[PLATFORM_NAME:PLATFORM_NAME + 8]) != ""
 
 
 def show(value):
@@ -108,6 +116,19 @@ class Bridge:
         waits for it (at most 100 ms, then it sends the same record again)."""
         self.send(b"rSIMDATA30")
         return self.receive(RECORD_BYTES)
+
+    def polled_record(self):
+        """The newest record once the bridge has polled the simulator. Until its first
+        successful poll the bridge answers at once with an empty platformName: pause
+        between those requests instead of spinning."""
+        record = self.record()
+        if not polled(record):
+            print("waiting for the bridge to reach the simulator")
+            sys.stdout.flush()
+        while not polled(record):
+            time.sleep(FIRST_POLL_PAUSE_S)
+            record = self.record()
+        return record
 
     def store_fmc(self, blob, tag):
         self.send(b"sFMCDATA20" + struct.pack("<I", len(blob)) + blob + struct.pack("<I", tag))
@@ -179,7 +200,7 @@ def watch(host, port, count):
         try:
             if bridge is None:
                 bridge = Bridge(host, port)
-            record = bridge.record()
+            record = bridge.polled_record()
         except OSError as error:
             print("connection lost (%s); connecting again" % error, file=sys.stderr)
             if bridge is not None:
@@ -187,7 +208,7 @@ def watch(host, port, count):
             bridge = None
             time.sleep(1.0)
             continue
-        (utc,) = struct.unpack_from(UTC_TIME[1], record, UTC_TIME[0])
+        (utc,) = struct.unpack_from("<d", record, UTC_TIME)
         if utc != last_time:
             last_time, still_since = utc, time.monotonic()
         elif time.monotonic() - still_since > 3.0:

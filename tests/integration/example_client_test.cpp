@@ -1,14 +1,14 @@
 // The protocol guide's example client (docs/examples/vesk_client.py), run with Python
 // against the bridge and the substitute: what it decodes by the guide's offsets is what
-// vesk-client decodes with the bridge's own record, its blob round trip and its autopilot
-// command work, and its check value is the guide's worked example; missing operands get
-// a usage message.
+// vesk-client decodes with the bridge's own record; its watch waits for the first poll
+// without spinning; its blob round trip works; its autopilot command carries the guide's
+// check value; missing operands get a usage message.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <sstream>
-#include <thread>
 
+#include "tests/support/example_client.h"
 #include "tests/support/programs.h"
 
 namespace {
@@ -21,12 +21,10 @@ constexpr const char* kImage =
     "0x034E 4523\n"              // COM1 123.45
     "0x3000 4B4A464B0000\n"      // NAV1 KJFK
     "0x07D4 0000E80B\n";         // selected altitude 10000 ft
+constexpr const char* kRecordLine = "45 0 0 90";  // as the watch shows the image
 
 ChildResult RunExample(const std::vector<std::string>& arguments) {
-    std::vector<std::string> line{"python3",
-                                  std::string(FSV_SOURCE_DIR) + "/docs/examples/vesk_client.py"};
-    line.insert(line.end(), arguments.begin(), arguments.end());
-    return RunChild({"/usr/bin/env", line, {}}, kRunTimeoutMs);
+    return RunChild(ExampleClient(arguments), kRunTimeoutMs);
 }
 
 class ExampleClientTest : public ::testing::Test {
@@ -35,10 +33,8 @@ protected:
         if (RunChild({"/usr/bin/env", {"python3", "--version"}, {}}, kRunTimeoutMs).exitCode != 0) {
             GTEST_FAIL() << "python3 is needed to run the protocol guide's example client";
         }
-        const std::string image = ipc.Directory().File("example.img");
+        image = ipc.Directory().File("example.img");
         WriteTextFile(image, kImage);
-        running = StartBridgeWithSim({"--static", "--image", image});
-        ASSERT_TRUE(running.bridge);
     }
     void TearDown() override {
         if (running.bridge) {
@@ -46,11 +42,20 @@ protected:
         }
     }
 
+    // The static substitute with the image, and the bridge beside it.
+    bool Start() {
+        running = StartBridgeWithSim(SimArguments());
+        return running.bridge != nullptr;
+    }
+    std::vector<std::string> SimArguments() const { return {"--static", "--image", image}; }
+
     IsolatedIpc ipc;
+    std::string image;
     BridgeWithSim running;
 };
 
 TEST_F(ExampleClientTest, DecodesTheRecordAsTheBridgeDefinesIt) {
+    ASSERT_TRUE(Start());
     const ChildResult example = RunExample({"record"});
     ASSERT_EQ(example.exitCode, 0) << example.errorOutput;
     // The same fields, in the same order, from vesk-client.
@@ -70,12 +75,23 @@ TEST_F(ExampleClientTest, DecodesTheRecordAsTheBridgeDefinesIt) {
 }
 
 TEST_F(ExampleClientTest, WatchesRecordsAsTheyCome) {
+    ASSERT_TRUE(Start());
     const ChildResult watched = RunExample({"watch", "3"});
     ASSERT_EQ(watched.exitCode, 0) << watched.errorOutput;
     EXPECT_EQ(watched.output, "45 0 0 90\n45 0 0 90\n45 0 0 90\n");
 }
 
+// Before its first poll the bridge answers at once, without pacing.
+TEST_F(ExampleClientTest, WatchPausesWhileTheBridgeHasNotReachedTheSimulator) {
+    running.bridge = StartProgram("FSUIPCtoVesk", {});
+    ASSERT_TRUE(running.bridge);
+    ASSERT_TRUE(
+        WaitForBridgeStatus(*running.bridge, "Waiting for FSUIPC connection", kStartTimeoutMs));
+    RelayedWatch().ExpectPausesBeforeTheFirstPoll();
+}
+
 TEST_F(ExampleClientTest, StoresAndFetchesTheFmcData) {
+    ASSERT_TRUE(Start());
     ASSERT_EQ(RunExample({"fmc-store", "CAFE00BEEF", "258"}).exitCode, 0);
     EXPECT_EQ(RunExample({"fmc-fetch"}).output, "length 5\nbytes CAFE00BEEF\ntag 258\n");
     EXPECT_EQ(RunClient({"fmc", "get"}).output, "length 5\nbytes CAFE00BEEF\ntag 258\n");
@@ -84,6 +100,7 @@ TEST_F(ExampleClientTest, StoresAndFetchesTheFmcData) {
 // heading 90 builds the guide's worked example, so its check value is the guide's; the
 // command then shows in a later record.
 TEST_F(ExampleClientTest, SendsAnAutopilotCommandWithItsCheckValue) {
+    ASSERT_TRUE(Start());
     const ChildResult sent = RunExample({"heading", "90"});
     ASSERT_EQ(sent.exitCode, 0) << sent.errorOutput;
     EXPECT_EQ(sent.output, "check value 0x019899D2\n");
