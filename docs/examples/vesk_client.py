@@ -6,8 +6,9 @@ Python 3.8 or later, standard library only.
     vesk_client.py [--host NAME] [--port N] record
         fetch the newest record and print a few of its fields
     vesk_client.py [--host NAME] [--port N] watch [COUNT]
-        print COUNT records (10 without COUNT) as the bridge publishes them, one line
-        each; says when the data goes stale and reconnects when the connection is lost
+        print COUNT records (without COUNT: until interrupted) as the bridge publishes
+        them, one line each; says when the data goes stale, and connects again, pausing
+        longer after each failure, when the connection is lost or refused
     vesk_client.py [--host NAME] [--port N] fmc-store HEX TAG
         store an FMC data blob (given in hex) with a 32-bit tag
     vesk_client.py [--host NAME] [--port N] fmc-fetch
@@ -30,6 +31,7 @@ PORT = 5193
 RECORD_BYTES = 2280
 TIMEOUT_S = 5.0  # a record comes at least every 100 ms; an answer takes far less
 FIRST_POLL_PAUSE_S = 0.05  # before its first poll the bridge answers at once, unpaced
+RETRY_FIRST_S, RETRY_MAX_S = 1.0, 5.0  # pause before connecting again, doubled up to the cap
 
 # Where the fields this client shows lie in the record (docs/protocol.md), with their
 # struct formats: little-endian always ("<").
@@ -192,33 +194,42 @@ def check_value(record):
 
 
 def watch(host, port, count):
-    """Prints `count` records as they come. The record carries no sequence number; a
-    record whose time stamp (whole seconds) has not moved for 3 s is stale: the bridge
-    runs, but the simulator does not answer it. A lost connection is opened again."""
-    shown, last_time, still_since, bridge = 0, None, time.monotonic(), None
-    while shown < count:
-        try:
-            if bridge is None:
-                bridge = Bridge(host, port)
-            record = bridge.polled_record()
-        except OSError as error:
-            print("connection lost (%s); connecting again" % error, file=sys.stderr)
-            if bridge is not None:
-                bridge.close()
-            bridge = None
-            time.sleep(1.0)
-            continue
-        (utc,) = struct.unpack_from("<d", record, UTC_TIME)
-        if utc != last_time:
-            last_time, still_since = utc, time.monotonic()
-        elif time.monotonic() - still_since > 3.0:
-            print("stale: the simulator does not answer the bridge", file=sys.stderr)
-        values = decode(record)
-        print(" ".join(show(values[name]) for name in
-                       ("latitudeDeg", "longitudeDeg", "altitudeMslFt", "headingTrueDeg")))
-        sys.stdout.flush()
-        shown += 1
-    bridge.close()
+    """Prints `count` records (None: without end) as they come. The record carries no
+    sequence number; a record whose time stamp (whole seconds) has not moved for 3 s is
+    stale: the bridge runs, but the simulator does not answer it. A lost connection is
+    opened again after a pause that grows with each failure, so that a bridge that is
+    away, or serves as many clients as it can and resets new ones, is not pressed."""
+    shown, bridge, pause = 0, None, RETRY_FIRST_S
+    last_time, still_since = None, time.monotonic()
+    try:
+        while count is None or shown < count:
+            try:
+                if bridge is None:
+                    bridge = Bridge(host, port)
+                record = bridge.polled_record()
+            except OSError as error:  # refused, reset, closed, failed send or time-out
+                if bridge is not None:
+                    bridge.close()
+                    bridge = None
+                print("no connection to the bridge (%s); trying again in %g s" % (error, pause),
+                      file=sys.stderr)
+                time.sleep(pause)
+                pause = min(pause * 2, RETRY_MAX_S)
+                continue
+            pause = RETRY_FIRST_S
+            (utc,) = struct.unpack_from("<d", record, UTC_TIME)
+            if utc != last_time:
+                last_time, still_since = utc, time.monotonic()
+            elif time.monotonic() - still_since > 3.0:
+                print("stale: the simulator does not answer the bridge", file=sys.stderr)
+            values = decode(record)
+            print(" ".join(show(values[name]) for name in
+                           ("latitudeDeg", "longitudeDeg", "altitudeMslFt", "headingTrueDeg")))
+            sys.stdout.flush()
+            shown += 1
+    finally:
+        if bridge is not None:
+            bridge.close()
 
 
 def tag_operand(word):
@@ -246,7 +257,7 @@ def main():
     commands = parser.add_subparsers(dest="command", required=True)
     commands.add_parser("record", help="print a few fields of the newest record")
     watching = commands.add_parser("watch", help="print records as they come")
-    watching.add_argument("count", type=int, nargs="?", default=10, help="how many (default 10)")
+    watching.add_argument("count", type=int, nargs="?", help="how many (default: without end)")
     storing = commands.add_parser("fmc-store", help="store an FMC data blob")
     storing.add_argument("blob", type=blob_operand, help="1 to 16777216 bytes in hex")
     storing.add_argument("tag", type=tag_operand, help="a 32-bit number")

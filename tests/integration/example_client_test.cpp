@@ -1,8 +1,9 @@
 // The protocol guide's example client (docs/examples/vesk_client.py), run with Python
 // against the bridge and the substitute: what it decodes by the guide's offsets is what
 // vesk-client decodes with the bridge's own record; its watch waits for the first poll
-// without spinning; its blob round trip works; its autopilot command carries the guide's
-// check value; missing operands get a usage message.
+// without spinning and connects again when the bridge restarts; its blob round trip
+// works; its autopilot command carries the guide's check value; missing operands get a
+// usage message.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,6 +89,20 @@ TEST_F(ExampleClientTest, WatchPausesWhileTheBridgeHasNotReachedTheSimulator) {
     ASSERT_TRUE(
         WaitForBridgeStatus(*running.bridge, "Waiting for FSUIPC connection", kStartTimeoutMs));
     RelayedWatch().ExpectPausesBeforeTheFirstPoll();
+}
+
+// A heading that only a new bridge can show: the watch has connected again.
+TEST_F(ExampleClientTest, WatchConnectsAgainWhenTheBridgeRestarts) {
+    ASSERT_TRUE(Start());
+    RelayedWatch watch;
+    ASSERT_TRUE(watch.Shows(kRecordLine));
+    ASSERT_EQ(StopBridge(*running.bridge), 0);
+    ASSERT_EQ(RunTool({"write", "0x0580", "00000060"}).exitCode, 0);  // heading 135
+    watch.ExpectPausesBetweenTries();
+    running.bridge = StartProgram("FSUIPCtoVesk", {});
+    ASSERT_TRUE(running.bridge);
+    ASSERT_TRUE(WaitForBridgeStatus(*running.bridge, "FSUIPC connected", kStartTimeoutMs));
+    EXPECT_TRUE(watch.Shows("45 0 0 135"));
 }
 
 TEST_F(ExampleClientTest, StoresAndFetchesTheFmcData) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "tests/support/example_client.h"
@@ -109,6 +110,21 @@ TEST_F(WineInteropTest, LinuxClientReadsTheRecordFromTheWindowsBridge) {
 TEST_F(WineInteropTest, ExampleClientPausesWhileTheWindowsBridgeHasNotReachedTheSimulator) {
     ASSERT_TRUE(StartBridge());
     RelayedWatch().ExpectPausesBeforeTheFirstPoll();
+}
+
+TEST_F(WineInteropTest, ExampleClientConnectsAgainWhenTheWindowsBridgeRestarts) {
+    ASSERT_TRUE(StartSim());
+    ASSERT_TRUE(StartBridge());
+    RelayedWatch watch;
+    ASSERT_TRUE(watch.Shows("0 0 0 0"));
+    bridge->Kill();
+    // Heading 135, which only a new bridge can show.
+    auto tool = StartWindowsProgram("fsuipc-tool", {"write", "0x0580", "00000060"});
+    ASSERT_TRUE(tool);
+    ASSERT_EQ(tool->WaitForExit(kRunTimeoutMs), std::optional<int>(0)) << tool->ErrorOutput();
+    watch.ExpectPausesBetweenTries();
+    ASSERT_TRUE(StartBridge());
+    EXPECT_TRUE(watch.Shows("0 0 0 135"));
 }
 
 }  // namespace

@@ -30,6 +30,17 @@ std::unique_ptr<ChildProcess> StartExampleClient(const std::vector<std::string>&
 RelayedWatch::RelayedWatch()
     : m_example(StartExampleClient({"--port", std::to_string(m_relay.Port()), "watch"})) {}
 
+::testing::AssertionResult RelayedWatch::Shows(const std::string& line) {
+    std::string seen;
+    if (m_example && WaitForLine(*m_example, line, kRunTimeoutMs, &seen)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the watch did not show \"" << line << "\"; it showed:\n"
+           << seen << "and said:\n"
+           << (m_example ? m_example->ErrorOutput() : "");
+}
+
 void RelayedWatch::ExpectPausesBeforeTheFirstPoll() {
     ASSERT_TRUE(m_example);
     ASSERT_TRUE(
@@ -45,4 +56,12 @@ void RelayedWatch::ExpectPausesBeforeTheFirstPoll() {
     ASSERT_TRUE(m_example->WaitForOutputEnd(kRunTimeoutMs));
     EXPECT_EQ(m_example->UnreadOutput(), "waiting for the bridge to reach the simulator\n");
     EXPECT_EQ(m_relay.Connections(), 1) << m_example->ErrorOutput();
+}
+
+void RelayedWatch::ExpectPausesBetweenTries() {
+    ASSERT_TRUE(m_example);
+    const int connections = m_relay.Connections();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LT(m_relay.Connections() - connections, 10)
+        << "it connects again without pausing: " << m_example->ErrorOutput();
 }

@@ -24,10 +24,17 @@ class RelayedWatch {
 public:
     RelayedWatch();
 
+    // Reads the watch's output up to `line`; a failure shows the lines that came.
+    ::testing::AssertionResult Shows(const std::string& line);
+
     // For a bridge that listens but has not polled the simulator, and does not for the
     // next seconds: the watch says once that it waits, and pauses between its requests
     // instead of asking again and again (counted as the bridge's answers). Ends the watch.
     void ExpectPausesBeforeTheFirstPoll();
+
+    // For a few seconds with no bridge, while the relay resets every connection at once
+    // as a bridge at its limit of clients does: the watch pauses before each new try.
+    void ExpectPausesBetweenTries();
 
 private:
     CountingRelay m_relay;
