@@ -7,8 +7,9 @@ Python 3.8 or later, standard library only.
         fetch the newest record and print a few of its fields
     vesk_client.py [--host NAME] [--port N] watch [COUNT]
         print COUNT records (without COUNT: until interrupted) as the bridge publishes
-        them, one line each; says when the data goes stale, and connects again, pausing
-        longer after each failure, when the connection is lost or refused
+        them, one line each; says once when the data goes stale and once when it is fresh
+        again, and connects again, pausing longer after each failure, when the connection
+        is lost or refused
     vesk_client.py [--host NAME] [--port N] fmc-store HEX TAG
         store an FMC data blob (given in hex) with a 32-bit tag
     vesk_client.py [--host NAME] [--port N] fmc-fetch
@@ -31,6 +32,7 @@ PORT = 5193
 RECORD_BYTES = 2280
 TIMEOUT_S = 5.0  # a record comes at least every 100 ms; an answer takes far less
 FIRST_POLL_PAUSE_S = 0.05  # before its first poll the bridge answers at once, unpaced
+STALE_AFTER_S = 3.0  # utcTimeSec moves every second while the simulator answers
 RETRY_FIRST_S, RETRY_MAX_S = 1.0, 5.0  # pause before connecting again, doubled up to the cap
 
 # Where the fields this client shows lie in the record (docs/protocol.md), with their
@@ -195,12 +197,12 @@ def check_value(record):
 
 def watch(host, port, count):
     """Prints `count` records (None: without end) as they come. The record carries no
-    sequence number; a record whose time stamp (whole seconds) has not moved for 3 s is
-    stale: the bridge runs, but the simulator does not answer it. A lost connection is
+    sequence number: one whose time stamp (whole seconds) has not moved for a few seconds
+    is stale, the bridge runs but the simulator does not answer it. A lost connection is
     opened again after a pause that grows with each failure, so that a bridge that is
     away, or serves as many clients as it can and resets new ones, is not pressed."""
     shown, bridge, pause = 0, None, RETRY_FIRST_S
-    last_time, still_since = None, time.monotonic()
+    last_time, still_since, stale = None, time.monotonic(), False
     try:
         while count is None or shown < count:
             try:
@@ -219,9 +221,12 @@ def watch(host, port, count):
             pause = RETRY_FIRST_S
             (utc,) = struct.unpack_from("<d", record, UTC_TIME)
             if utc != last_time:
-                last_time, still_since = utc, time.monotonic()
-            elif time.monotonic() - still_since > 3.0:
-                print("stale: the simulator does not answer the bridge", file=sys.stderr)
+                if stale:
+                    print("fresh again: the simulator answers the bridge")
+                last_time, still_since, stale = utc, time.monotonic(), False
+            elif not stale and time.monotonic() - still_since > STALE_AFTER_S:
+                print("stale: the simulator does not answer the bridge")
+                stale = True
             values = decode(record)
             print(" ".join(show(values[name]) for name in
                            ("latitudeDeg", "longitudeDeg", "altitudeMslFt", "headingTrueDeg")))

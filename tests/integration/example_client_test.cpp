@@ -1,9 +1,9 @@
 // The protocol guide's example client (docs/examples/vesk_client.py), run with Python
 // against the bridge and the substitute: what it decodes by the guide's offsets is what
 // vesk-client decodes with the bridge's own record; its watch waits for the first poll
-// without spinning and connects again when the bridge restarts; its blob round trip
-// works; its autopilot command carries the guide's check value; missing operands get a
-// usage message.
+// without spinning, connects again when the bridge restarts and says once when the data
+// goes stale; its blob round trip works; its autopilot command carries the guide's check
+// value; missing operands get a usage message.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,6 +49,18 @@ protected:
         return running.bridge != nullptr;
     }
     std::vector<std::string> SimArguments() const { return {"--static", "--image", image}; }
+
+    // The substitute gone or back, once the bridge shows it.
+    ::testing::AssertionResult SimAway() {
+        running.sim->Kill();
+        return WaitForBridgeStatus(*running.bridge, "Waiting for FSUIPC connection",
+                                   kStartTimeoutMs);
+    }
+    ::testing::AssertionResult SimBack() {
+        running.sim = StartSim(SimArguments());
+        if (!running.sim) return ::testing::AssertionFailure() << "the substitute did not start";
+        return WaitForBridgeStatus(*running.bridge, "FSUIPC connected", kStartTimeoutMs);
+    }
 
     IsolatedIpc ipc;
     std::string image;
@@ -103,6 +115,39 @@ TEST_F(ExampleClientTest, WatchConnectsAgainWhenTheBridgeRestarts) {
     ASSERT_TRUE(running.bridge);
     ASSERT_TRUE(WaitForBridgeStatus(*running.bridge, "FSUIPC connected", kStartTimeoutMs));
     EXPECT_TRUE(watch.Shows("45 0 0 135"));
+}
+
+// The records go on, the same, while the substitute is away: the watch says so once, and
+// once again when it is back; each notice stands in the lines where it happened.
+TEST_F(ExampleClientTest, WatchSaysOnceWhenTheDataGoesStaleAndWhenItIsFreshAgain) {
+    ASSERT_TRUE(Start());
+    auto example = StartExampleClient({"watch"});
+    ASSERT_TRUE(example);
+    // Thirty records more (some seconds: one at least every 100 ms), and no notice.
+    std::string thirtyRecords;
+    for (int i = 0; i < 30; ++i) thirtyRecords += std::string(kRecordLine) + "\n";
+    const auto nextThirtyLines = [&] {
+        std::string lines;
+        std::string line;
+        for (int i = 0; i < 30 && example->ReadLine(&line, kRunTimeoutMs); ++i) {
+            lines += line + "\n";
+        }
+        return lines;
+    };
+    std::string seen;
+    ASSERT_TRUE(WaitForLine(*example, kRecordLine, kRunTimeoutMs, &seen)) << seen;
+    ASSERT_TRUE(SimAway());
+    ASSERT_TRUE(WaitForLine(*example, "stale: the simulator does not answer the bridge",
+                            kRunTimeoutMs, &seen))
+        << seen;
+    EXPECT_EQ(nextThirtyLines(), thirtyRecords);
+    ASSERT_TRUE(SimBack());
+    ASSERT_TRUE(WaitForLine(*example, "fresh again: the simulator answers the bridge",
+                            kRunTimeoutMs, &seen))
+        << seen;
+    EXPECT_EQ(seen.find("stale"), std::string::npos) << seen;
+    EXPECT_EQ(nextThirtyLines(), thirtyRecords);
+    example->Kill();
 }
 
 TEST_F(ExampleClientTest, StoresAndFetchesTheFmcData) {
