@@ -15,7 +15,8 @@ Python 3.8 or later, standard library only.
     vesk_client.py [--host NAME] [--port N] fmc-fetch
         print the stored FMC data blob and its tag
     vesk_client.py [--host NAME] [--port N] heading DEGREES
-        autopilot: heading hold on, and this heading selected
+        autopilot: heading hold on and this heading selected, every other selection and
+        switch kept as the simulator has it; waits until a record shows the heading
 
 What it leaves out: only `watch` connects again after a lost connection; the other
 commands say what failed and exit with status 1. It decodes only the few fields it shows,
@@ -34,6 +35,7 @@ TIMEOUT_S = 5.0  # a record comes at least every 100 ms; an answer takes far les
 FIRST_POLL_PAUSE_S = 0.05  # before its first poll the bridge answers at once, unpaced
 STALE_AFTER_S = 3.0  # utcTimeSec moves every second while the simulator answers
 RETRY_FIRST_S, RETRY_MAX_S = 1.0, 5.0  # pause before connecting again, doubled up to the cap
+EFFECT_WAIT_S = 10.0  # how long `heading` watches the records for its effect
 
 # Where the fields this client shows lie in the record (docs/protocol.md), with their
 # struct formats: little-endian always ("<").
@@ -56,6 +58,8 @@ FIELDS = [
 # Fields read by offset elsewhere in this client.
 PLATFORM_NAME = 16  # char[8]: empty until the bridge's first successful poll
 UTC_TIME = 24  # utcTimeSec, f64
+AP_SEL_HEADING = 1888  # apSelHeadingDeg, f64
+AP_HDG_MODE = 1943  # apHdgMode, u8 [2]
 
 
 def text(raw):
@@ -169,21 +173,65 @@ AP_HDG_HOLD = 133
 FLAG_HDG_HOLD = 1 << 9
 FLAG_HEADING_DEG = 1 << 19
 
+# Every selection and switch of the command record and the record field that shows its
+# current value in the simulator: (command field, command offset, record field, record
+# offset, bytes). Both records hold them in the same form (f64 or one byte), so they are
+# copied byte for byte; a side pair's first element stands for both sides.
+#
+# Three mode flags cover more than one switch: apN1Mode is on for N1 hold and for TOGA,
+# apNavMode for NAV1 hold and for approach hold, apGsMode for glideslope hold and for
+# approach hold. This client copies each into the switch it is named after (n1Hold,
+# navHold, appHold, which sets glideslope and approach hold together). An unflagged switch
+# is written only when another client flags it in the same tick; then TOGA comes back as
+# N1 hold, approach hold also as NAV1 hold, and glideslope hold as approach hold.
+SELECTIONS = [
+    ("speedKt", 64, "apSelSpeedKt", 1896, 8),
+    ("n1Pct", 72, "apSelN1Pct", 1928, 8),
+    ("mach", 80, "apSelMach", 1904, 8),
+    ("altitudeFt", 88, "apSelAltitudeFt", 1912, 8),
+    ("vertSpeedFpm", 96, "apSelVertSpeedFpm", 1920, 8),
+    ("headingDeg", 104, "apSelHeadingDeg", 1888, 8),
+    ("courseDeg", 112, "navCourseDeg", 1712, 8),  # NAV1
+    ("apMaster", 124, "apEngaged", 1940, 1),
+    ("atArm", 125, "atArmed", 1941, 1),
+    ("fdOn", 126, "fdActive", 1839, 1),
+    ("speedHold", 127, "apSpeedMode", 1949, 1),
+    ("n1Hold", 128, "apN1Mode", 1953, 1),
+    ("machHold", 129, "apMachMode", 1951, 1),
+    ("altHold", 130, "apAltMode", 1945, 1),
+    ("vsHold", 131, "apVsMode", 1947, 1),
+    ("hdgHold", 133, "apHdgMode", 1943, 1),
+    ("navHold", 135, "apNavMode", 1955, 1),
+    ("appHold", 136, "apGsMode", 1959, 1),
+]
 
-def idle_autopilot_record():
-    record = bytearray(AP_SIZE)
-    record[0:6] = b"VESK20"
+
+def command_from(record):
+    """The idle record with every selection and switch copied from `record`: sent as
+    it is, it changes nothing, and it keeps another client's flagged change in the same
+    tick from being written with 0 instead of the current value."""
+    command = bytearray(AP_SIZE)
+    command[0:6] = b"VESK20"
     for offset in (AP_CMD_ALTITUDE, AP_CMD_VERT_SPEED, AP_CMD_SPEED, AP_CMD_HEADING, 40):
-        struct.pack_into("<d", record, offset, -1.0)  # one-shot: nothing; 40: reserved
-    return record
+        struct.pack_into("<d", command, offset, -1.0)  # one-shot: nothing; 40: reserved
+    for _, to, _, source, size in SELECTIONS:
+        command[to:to + size] = record[source:source + size]
+    return command
 
 
-def heading_hold_record(degrees):
-    record = idle_autopilot_record()
-    record[AP_HDG_HOLD] = 1
-    struct.pack_into("<d", record, AP_HEADING_DEG, degrees)
-    struct.pack_into("<I", record, AP_CHANGE_FLAGS, FLAG_HDG_HOLD | FLAG_HEADING_DEG)
-    return bytes(record)
+def heading_hold_command(record, degrees):
+    command = command_from(record)
+    command[AP_HDG_HOLD] = 1
+    struct.pack_into("<d", command, AP_HEADING_DEG, degrees)
+    struct.pack_into("<I", command, AP_CHANGE_FLAGS, FLAG_HDG_HOLD | FLAG_HEADING_DEG)
+    return bytes(command)
+
+
+def shows_heading(record, degrees):
+    """Whether `record` shows heading hold on this heading: read back in steps of
+    360/65536 degree, so compared with a tolerance, across north too."""
+    (selected,) = struct.unpack_from("<d", record, AP_SEL_HEADING)
+    return record[AP_HDG_MODE] == 1 and abs((selected - degrees + 180.0) % 360.0 - 180.0) < 0.01
 
 
 def check_value(record):
@@ -193,6 +241,22 @@ def check_value(record):
         magnitude = abs(byte - 256 if byte >= 128 else byte)
         accumulator = ((accumulator * 0x01000193) & 0xFFFFFFFF) ^ ((magnitude * 0x9E3779B1) & 0xFFFFFFFF)
     return accumulator
+
+
+def heading(bridge, degrees):
+    """Sends the command as the guide's "Sending an autopilot command safely" says, then
+    watches the records for its effect. Nothing is confirmed: while the simulator is
+    away the command waits in the bridge, and it is written when the simulator returns."""
+    check = bridge.autopilot(heading_hold_command(bridge.polled_record(), degrees))
+    print("check value 0x%08X" % check)
+    sys.stdout.flush()
+    deadline = time.monotonic() + EFFECT_WAIT_S
+    while time.monotonic() < deadline:
+        if shows_heading(bridge.record(), degrees):
+            print("heading hold on, heading %s selected" % show(degrees))
+            return 0
+    print("the records do not show heading %s yet" % show(degrees), file=sys.stderr)
+    return 1
 
 
 def watch(host, port, count):
@@ -287,8 +351,7 @@ def main():
                 blob, tag = bridge.fetch_fmc()
                 print("length %d\nbytes %s\ntag %d" % (len(blob), blob.hex().upper(), tag))
             elif args.command == "heading":
-                check = bridge.autopilot(heading_hold_record(args.degrees))
-                print("check value 0x%08X" % check)
+                return heading(bridge, args.degrees)
         finally:
             bridge.close()
     except OSError as error:

@@ -3,10 +3,11 @@
 // vesk-client decodes with the bridge's own record; its watch waits for the first poll
 // without spinning, connects again when the bridge restarts and says once when the data
 // goes stale; its blob round trip works; its autopilot command carries the guide's check
-// value; missing operands get a usage message.
+// value and keeps every selection it does not change; missing operands get a usage message.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <sstream>
 
 #include "tests/support/example_client.h"
@@ -157,20 +158,67 @@ TEST_F(ExampleClientTest, StoresAndFetchesTheFmcData) {
     EXPECT_EQ(RunClient({"fmc", "get"}).output, "length 5\nbytes CAFE00BEEF\ntag 258\n");
 }
 
-// heading 90 builds the guide's worked example, so its check value is the guide's; the
-// command then shows in a later record.
+// With nothing selected in the simulator, heading 90 builds the guide's worked example,
+// so its check value is the guide's; the command then shows in a later record.
 TEST_F(ExampleClientTest, SendsAnAutopilotCommandWithItsCheckValue) {
-    ASSERT_TRUE(Start());
+    running = StartBridgeWithSim({"--static"});
+    ASSERT_TRUE(running.bridge);
     const ChildResult sent = RunExample({"heading", "90"});
     ASSERT_EQ(sent.exitCode, 0) << sent.errorOutput;
-    EXPECT_EQ(sent.output, "check value 0x019899D2\n");
-    const std::string expected = "apSelHeadingDeg = 90\napHdgMode = [1, 1]\n";
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (seen != expected && std::chrono::steady_clock::now() < deadline) {
-        seen = RunClient({"record", "--field", "apSelHeadingDeg", "--field", "apHdgMode"}).output;
+    EXPECT_EQ(sent.output, "check value 0x019899D2\nheading hold on, heading 90 selected\n");
+    EXPECT_EQ(RunClient({"record", "--field", "apSelHeadingDeg", "--field", "apHdgMode"}).output,
+              "apSelHeadingDeg = 90\napHdgMode = [1, 1]\n");
+}
+
+// Every value and switch the bridge writes comes from the newest record, flagged in it or
+// not. Another client flags every field while the substitute is away, so that all stay
+// pending; the example's heading command, newer, must then carry every other selection and
+// switch as the simulator had them.
+TEST_F(ExampleClientTest, HeadingCommandKeepsEveryOtherSelectionAndSwitch) {
+    ASSERT_TRUE(Start());
+    // Every selection differs from the others, and each switch from those it could be
+    // taken for (speed, Mach and N1; altitude and vertical speed; NAV1 and approach).
+    const std::vector<std::string> command{
+        "autopilot", "speedKt=250", "n1Pct=87.5", "mach=0.75", "altitudeFt=23000",
+        "vertSpeedFpm=-1200", "courseDeg=123", "apMaster=1", "atArm=0", "fdOn=1",
+        "speedHold=0", "n1Hold=0", "machHold=1", "altHold=1", "vsHold=0", "navHold=1",
+        "appHold=0", "headingDeg=45", "hdgHold=0"};
+    ASSERT_EQ(RunClient(command).exitCode, 0);
+    std::vector<std::string> fields{"record"};
+    for (const char* name :
+         {"apSelSpeedKt", "apSelN1Pct", "apSelMach", "apSelAltitudeFt", "apSelVertSpeedFpm",
+          "navCourseDeg", "apEngaged", "atArmed", "fdActive", "apSpeedMode", "apN1Mode",
+          "apMachMode", "apAltMode", "apVsMode", "apNavMode", "apGsMode"}) {
+        fields.insert(fields.end(), {"--field", name});
     }
-    EXPECT_EQ(seen, expected);
+    const std::string before =
+        "apSelSpeedKt = 250\napSelN1Pct = 87.5\napSelMach = 0.75\n"
+        "apSelAltitudeFt = 23000.000465667115\napSelVertSpeedFpm = -1200\n"
+        "navCourseDeg = [123, 123]\napEngaged = 1\natArmed = 0\nfdActive = [1, 1]\n"
+        "apSpeedMode = [0, 0]\napN1Mode = [0, 0]\napMachMode = [1, 1]\napAltMode = [1, 1]\n"
+        "apVsMode = [0, 0]\napNavMode = [1, 1]\napGsMode = [0, 0]\n";
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMs);
+    std::string shown;
+    while (shown != before && std::chrono::steady_clock::now() < deadline) {
+        shown = RunClient(fields).output;
+    }
+    ASSERT_EQ(shown, before);
+
+    ASSERT_TRUE(SimAway());
+    ASSERT_EQ(RunClient({"autopilot", "changeFlags=0x1FCEFF"}).exitCode, 0);  // every field
+    auto example = StartExampleClient({"heading", "270"});
+    ASSERT_TRUE(example);
+    std::string seen;
+    // Printed once the bridge has read the command.
+    ASSERT_TRUE(example->ReadLine(&seen, kRunTimeoutMs)) << example->ErrorOutput();
+    EXPECT_EQ(seen.rfind("check value 0x", 0), 0u) << seen;
+    ASSERT_TRUE(SimBack());
+    EXPECT_EQ(example->WaitForExit(kRunTimeoutMs), std::optional<int>(0))
+        << example->ErrorOutput();
+    ASSERT_TRUE(example->WaitForOutputEnd(kRunTimeoutMs));
+    EXPECT_EQ(example->UnreadOutput(), "heading hold on, heading 270 selected\n");
+    EXPECT_EQ(RunClient(fields).output, before);
 }
 
 TEST(ExampleClientUsageTest, MissingOperandsGetAUsageMessage) {
