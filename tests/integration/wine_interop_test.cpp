@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
+#include "tests/support/example_client.h"
 #include "tests/support/programs.h"
 
 namespace {
@@ -23,6 +25,10 @@ protected:
         wineRun = Environment("FSV_WINE_RUN");
         if (windowsBin.empty() || wineRun.empty()) GTEST_SKIP() << "FSV_WINDOWS_BIN and FSV_WINE_RUN unset";
     }
+    void TearDown() override {
+        if (bridge) bridge->Kill();
+        if (sim) sim->Kill();
+    }
 
     std::unique_ptr<ChildProcess> StartWindowsProgram(const std::string& name,
                                                       const std::vector<std::string>& arguments,
@@ -35,31 +41,47 @@ protected:
         return child;
     }
 
+    ::testing::AssertionResult StartSim() {
+        sim = StartWindowsProgram("fsuipc-sim", {"--static"});
+        std::string line;
+        if (sim && sim->ReadLine(&line, kStartTimeoutMs) && line == "ready") {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the substitute is not ready: " << line
+                                             << (sim ? sim->ErrorOutput() : "");
+    }
+
+    // The Windows bridge, until it says that it listens. Its dialog cannot be read from
+    // here; its log, echoed to its output, says when it listens, or that it cannot.
+    ::testing::AssertionResult StartBridge() {
+        bridge = StartWindowsProgram("FSUIPCtoVesk", {"--log"}, logFolder.Path());
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+        std::string line;
+        while (bridge && std::chrono::steady_clock::now() < deadline) {
+            if (!bridge->ReadLine(&line, 1000)) continue;
+            if (line.find("Vesk Socket: bind failed") != std::string::npos) {
+                return ::testing::AssertionFailure()
+                       << "the Windows bridge this test started cannot listen: another program "
+                          "holds TCP port 5193, and this test sends it nothing";
+            }
+            if (line.find("Vesk Socket: listening on port 5193") != std::string::npos) {
+                return ::testing::AssertionSuccess();
+            }
+        }
+        return ::testing::AssertionFailure() << "the Windows bridge did not say that it listens";
+    }
+
     std::string windowsBin;
     std::string wineRun;
+    PrivateDirectory logFolder;
+    std::unique_ptr<ChildProcess> sim;
+    std::unique_ptr<ChildProcess> bridge;
 };
 
 TEST_F(WineInteropTest, LinuxClientReadsTheRecordFromTheWindowsBridge) {
-    auto sim = StartWindowsProgram("fsuipc-sim", {"--static"});
-    ASSERT_TRUE(sim);
-    std::string line;
-    ASSERT_TRUE(sim->ReadLine(&line, kStartTimeoutMs) && line == "ready") << line << sim->ErrorOutput();
-    // The Windows bridge's dialog cannot be read from here; its log, echoed to its
-    // output, says when it listens, or that it cannot.
-    PrivateDirectory logFolder;
-    auto bridge = StartWindowsProgram("FSUIPCtoVesk", {"--log"}, logFolder.Path());
-    ASSERT_TRUE(bridge);
-    const auto listenDeadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    bool listening = false;
-    while (!listening && std::chrono::steady_clock::now() < listenDeadline) {
-        if (!bridge->ReadLine(&line, 1000)) continue;
-        ASSERT_EQ(line.find("Vesk Socket: bind failed"), std::string::npos)
-            << "the Windows bridge this test started cannot listen: another program holds TCP port "
-               "5193, and this test sends it nothing";
-        listening = line.find("Vesk Socket: listening on port 5193") != std::string::npos;
-    }
-    ASSERT_TRUE(listening) << "the Windows bridge did not say that it listens";
+    ASSERT_TRUE(StartSim());
+    ASSERT_TRUE(StartBridge());
 
     const std::string expected = "recordTag = \"VESK30\"\nsimulatorName = \"FSX\"\n";
     std::string last;
@@ -73,20 +95,36 @@ TEST_F(WineInteropTest, LinuxClientReadsTheRecordFromTheWindowsBridge) {
     EXPECT_EQ(RunClient({"fmc", "get"}).output, "length 2\nbytes CAFE\ntag 1\n");
 
     // The protocol guide's example client, in Python, against the Windows bridge.
-    const std::string example = std::string(FSV_SOURCE_DIR) + "/docs/examples/vesk_client.py";
-    const ChildResult record =
-        RunChild({"/usr/bin/env", {"python3", example, "record"}, {}}, kRunTimeoutMs);
+    const ChildResult record = RunChild(ExampleClient({"record"}), kRunTimeoutMs);
     EXPECT_EQ(record.exitCode, 0) << record.errorOutput;
     EXPECT_EQ(record.output.rfind(
                   "recordTag = \"VESK30\"\nsimulatorName = \"FSX\"\nplatformName = \"WIN32\"\n", 0),
               0u)
         << record.output;
-    EXPECT_EQ(
-        RunChild({"/usr/bin/env", {"python3", example, "fmc-fetch"}, {}}, kRunTimeoutMs).output,
-        "length 2\nbytes CAFE\ntag 1\n");
+    EXPECT_EQ(RunChild(ExampleClient({"fmc-fetch"}), kRunTimeoutMs).output,
+              "length 2\nbytes CAFE\ntag 1\n");
+}
 
+// No substitute: the Windows bridge answers at once, without pacing, as long as it has
+// not polled the simulator.
+TEST_F(WineInteropTest, ExampleClientPausesWhileTheWindowsBridgeHasNotReachedTheSimulator) {
+    ASSERT_TRUE(StartBridge());
+    RelayedWatch().ExpectPausesBeforeTheFirstPoll();
+}
+
+TEST_F(WineInteropTest, ExampleClientConnectsAgainWhenTheWindowsBridgeRestarts) {
+    ASSERT_TRUE(StartSim());
+    ASSERT_TRUE(StartBridge());
+    RelayedWatch watch;
+    ASSERT_TRUE(watch.Shows("0 0 0 0"));
     bridge->Kill();
-    sim->Kill();
+    // Heading 135, which only a new bridge can show.
+    auto tool = StartWindowsProgram("fsuipc-tool", {"write", "0x0580", "00000060"});
+    ASSERT_TRUE(tool);
+    ASSERT_EQ(tool->WaitForExit(kRunTimeoutMs), std::optional<int>(0)) << tool->ErrorOutput();
+    watch.ExpectPausesBetweenTries();
+    ASSERT_TRUE(StartBridge());
+    EXPECT_TRUE(watch.Shows("0 0 0 135"));
 }
 
 }  // namespace
