@@ -5,6 +5,7 @@
 #include "autopilot/check_value.h"
 #include "autopilot/mcp_state.h"
 #include "wire/little_endian.h"
+#include "wire/vesk_protocol.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool AcceptMcpCommand(std::span<const std::uint8_t, kMcpRecordBytes> record, std
     const std::uint32_t flags = le::Load32(record.data() + kFlagsAt);
 
     std::lock_guard<std::mutex> hold(g_mcpLock);
-    g_mcpWrite.tag.Write("VESK20");
+    g_mcpWrite.tag.Write(vesk_tag::kMcpRecord);
     g_mcpFlags.Set(g_mcpFlags.Get() | flags);
     auto* pending = reinterpret_cast<std::uint8_t*>(&g_mcpWrite);
     std::memcpy(pending + kValuesFirst, record.data() + kValuesFirst, kValuesEnd - kValuesFirst);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "wire/vesk_protocol.h"
+
 namespace {
 
 #define FSV_MCP_FIELD_INFO_ROW(name, type, count, offset, ...) \
@@ -20,7 +22,7 @@ std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record)
 
 McpRecord IdleMcpRecord() {
     McpRecord record{};
-    record.tag.Write("VESK20");
+    record.tag.Write(vesk_tag::kMcpRecord);
     for (LeF64* none : {&record.cmdAltitudeFt, &record.cmdVertSpeedFpm, &record.cmdSpeed,
                         &record.cmdHeadingDeg, &record.reservedValue1}) {
         none->Set(-1.0);

@@ -23,6 +23,7 @@
 #include "testing/process_usage.h"
 #include "platform/socket_api.h"
 #include "tools/vesk-client/vesk_connection.h"
+#include "wire/vesk_protocol.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void BM_Clients(benchmark::State& state) {
             std::vector<double> last(mine.size(), 0.0);
             while (!stop.load()) {
                 for (auto& client : mine) {
-                    if (!client->SendText("rSIMDATA30")) return;
+                    if (!client->SendText(vesk_command::kSimData)) return;
                 }
                 for (std::size_t k = 0; k < mine.size(); ++k) {
                     const auto bytes = mine[k]->ReceiveExactly(kSimDataRecordBytes, 10000);

@@ -49,6 +49,7 @@
 #include "testing/process_usage.h"
 #include "tools/vesk-client/vesk_connection.h"
 #include "wire/little_endian.h"
+#include "wire/vesk_protocol.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ BENCHMARK(BM_IdleSessionsUnderWine)->Iterations(1)->Unit(benchmark::kSecond);
 // Every client takes one record: afterwards each holds the newest one published.
 bool FetchRoundOfRecords(Clients& clients) {
     for (auto& client : clients.served) {
-        if (!client->SendText("rSIMDATA30")) return false;
+        if (!client->SendText(vesk_command::kSimData)) return false;
     }
     for (auto& client : clients.served) {
         if (!client->ReceiveExactly(kSimDataRecordBytes, kAnswerTimeoutMs)) return false;
@@ -383,7 +384,7 @@ void BM_VanishedPeers(benchmark::State& state) {
             break;
         }
         if (answerPending) {
-            for (auto& peer : peers.served) peer->SendText("rSIMDATA30");
+            for (auto& peer : peers.served) peer->SendText(vesk_command::kSimData);
         }
         network->SetLinkUp(false);
         const Clock::time_point down = Clock::now();
@@ -462,15 +463,15 @@ void BM_BlobAmplification(benchmark::State& state) {
         return;
     }
     // "sFMCDATA20", the blob's length, and all of the blob but its last byte.
-    std::vector<std::uint8_t> uploadStart(14 + blob.size() - 1, blob.front());
-    std::memcpy(uploadStart.data(), "sFMCDATA20", 10);
-    le::Store32(uploadStart.data() + 10, static_cast<std::uint32_t>(blob.size()));
+    std::vector<std::uint8_t> uploadStart(vesk_command::kBytes + 4 + blob.size() - 1, blob.front());
+    std::copy(vesk_command::kStoreFmcData.begin(), vesk_command::kStoreFmcData.end(), uploadStart.begin());
+    le::Store32(uploadStart.data() + vesk_command::kBytes, static_cast<std::uint32_t>(blob.size()));
     for (auto _ : state) {
         Clients readers;
         ConnectClients(*sockets, kLoopbackAddress, 50, kAnswerTimeoutMs, &readers);
         int answering = 0;  // the length arrived: the session is sending the blob
         for (auto& reader : readers.served) {
-            answering += reader->SendText("rFMCDATA20") && reader->ReceiveExactly(4, kAnswerTimeoutMs) ? 1 : 0;
+            answering += reader->SendText(vesk_command::kFmcData) && reader->ReceiveExactly(4, kAnswerTimeoutMs) ? 1 : 0;
         }
         Clients uploads;
         ConnectClients(*sockets, kLoopbackAddress, 10, kAnswerTimeoutMs, &uploads);

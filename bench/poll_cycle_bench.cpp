@@ -24,6 +24,7 @@
 #include "testing/sim_partner.h"
 #include "tools/fsuipc-sim/sim_core.h"
 #include "tools/vesk-client/vesk_connection.h"
+#include "wire/vesk_protocol.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
             }
             while (!stop.load() && !failed.load()) {
                 for (auto& client : mine) {
-                    if (!client->SendText("rSIMDATA30")) failed = true;
+                    if (!client->SendText(vesk_command::kSimData)) failed = true;
                 }
                 for (auto& client : mine) {
                     if (!client->ReceiveExactly(kSimDataRecordBytes, 10000)) failed = true;

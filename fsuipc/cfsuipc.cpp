@@ -42,7 +42,7 @@ bool CFSUIPC::Open() {
 
     ++g_areaNameCounter;
     char areaName[64];
-    std::snprintf(areaName, sizeof areaName, "FsasmLib:IPC:%X:%X",
+    std::snprintf(areaName, sizeof areaName, "%s:%X:%X", request_area::kMessageName,
                   static_cast<unsigned>(m_transport.CurrentProcessNumber()),
                   static_cast<unsigned>(g_areaNameCounter));
 
@@ -90,9 +90,9 @@ bool CFSUIPC::Open() {
         m_transport.PauseMilliseconds(kRetryPauseMs);
     }
 
-    if (m_fsuipcVersion >= kLowestFsuipcVersion &&
-        (m_simVersion & 0xFFFF0000u) == kSimVersionMark) {
-        m_simVersion &= 0x0000FFFFu;
+    if (m_fsuipcVersion >= fsuipc_handshake::kLowestVersion &&
+        (m_simVersion & fsuipc_handshake::kSimVersionMarkMask) == fsuipc_handshake::kSimVersionMark) {
+        m_simVersion &= ~fsuipc_handshake::kSimVersionMarkMask;
         m_error = IpcOk;
         return true;
     }

@@ -10,13 +10,12 @@
 
 #include "fsuipc/ipc_error.h"
 #include "platform/ipc_transport.h"
+#include "wire/request_area.h"
 
 class CFSUIPC {
 public:
     // The version this client reports to FSUIPC (its low 16 bits).
     static constexpr std::uint32_t kLibraryVersion = 1004;
-    static constexpr std::uint32_t kLowestFsuipcVersion = 0x19980005;
-    static constexpr std::uint32_t kSimVersionMark = 0xFADE0000;
     static constexpr std::uint32_t kDeliveryAttempts = 9;
     static constexpr std::uint32_t kDeliveryTimeoutMs = 2000;
     static constexpr std::uint32_t kRetryPauseMs = 100;
@@ -66,8 +65,8 @@ private:
         std::uint8_t* bytes;
         std::uint32_t size;
     };
-    // Every read record takes at least 16 bytes of the usable area.
-    static constexpr std::uint32_t kMaxReads = 0x7F00 / 16;
+    // Every read record takes at least its header's bytes of the usable area.
+    static constexpr std::uint32_t kMaxReads = request_area::kUsableBytes / request_area::kReadHeaderBytes;
 
     bool Queue(std::uint32_t kind, std::uint32_t offset, std::uint32_t size,
                std::uint32_t destinationField, const void* source);

@@ -15,10 +15,10 @@
 #include "net/stored_blobs.h"
 #include "simdata/sim_data.h"
 #include "wire/little_endian.h"
+#include "wire/vesk_protocol.h"
 
 namespace {
 
-constexpr std::size_t kCommandBytes = 10;
 // How long a request waits for a record newer than the one this session served last,
 // before it serves the current one again.
 constexpr auto kNewRecordPatience = std::chrono::milliseconds(100);
@@ -48,13 +48,13 @@ public:
 
     // Runs the command loop until the session is to end.
     End Run() {
-        std::array<std::uint8_t, kCommandBytes> command{};
+        std::array<std::uint8_t, vesk_command::kBytes> command{};
         for (;;) {
             const Received got = ReceiveField(command.data(), command.size());
             if (m_peerGone) return End::kPeerGone;
             if (got.Nothing()) return End::kInOrder;
             if (!g_serverRunning.load()) return End::kStopped;
-            if (got.count == kCommandBytes && Handle(command) == Next::kErrorEnd) {
+            if (got.count == vesk_command::kBytes && Handle(command) == Next::kErrorEnd) {
                 LogErrorEnd();
                 return End::kError;
             }
@@ -91,16 +91,14 @@ private:
         LogMessage("Vesk Socket: the client stopped answering: its connection was given up");
     }
 
-    Next Handle(const std::array<std::uint8_t, kCommandBytes>& command) {
-        const auto is = [&](const char* name) {
-            return std::memcmp(command.data(), name, kCommandBytes) == 0;
-        };
-        if (is("rSIMDATA30")) return SendSimData();
-        if (is("rFMCDATA20")) return SendFmcData();
-        if (is("vFMCDATA20")) return SendFmcDataStart();
-        if (is("sFMCDATA20")) return StoreBlob(g_fmcData);
-        if (is("sFPLDATA10")) return StoreBlob(g_flightPlan);
-        if (is("sMCPDATA20")) return ReceiveMcpCommand();
+    Next Handle(const std::array<std::uint8_t, vesk_command::kBytes>& command) {
+        const std::string_view received(reinterpret_cast<const char*>(command.data()), command.size());
+        if (received == vesk_command::kSimData) return SendSimData();
+        if (received == vesk_command::kFmcData) return SendFmcData();
+        if (received == vesk_command::kFmcDataStart) return SendFmcDataStart();
+        if (received == vesk_command::kStoreFmcData) return StoreBlob(g_fmcData);
+        if (received == vesk_command::kStoreFlightPlan) return StoreBlob(g_flightPlan);
+        if (received == vesk_command::kMcpCommand) return ReceiveMcpCommand();
         return Next::kNextCommand;  // anything else is ignored
     }
 
@@ -109,7 +107,7 @@ private:
         // between the wait and the copy is not served twice.
         m_lastServedSeq =
             CopyNewerSimData(m_lastServedSeq, kNewRecordPatience, g_serverRunning, &m_record);
-        m_record.recordTag.Write("VESK30");  // the default record carries the tag too
+        m_record.recordTag.Write(vesk_tag::kSimData);  // the default record carries the tag too
         Send({reinterpret_cast<const std::uint8_t*>(&m_record), sizeof m_record});
         return Next::kNextCommand;
     }

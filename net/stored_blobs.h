@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "wire/vesk_protocol.h"  // kMaxBlobBytes: a larger length ends the session
+
 using BlobTag = std::array<std::uint8_t, 4>;  // opaque: kept as the client sent it
 
 // A stored blob in the form the "rFMCDATA20" answer carries it: the blob's length (4 bytes,
@@ -38,7 +40,3 @@ extern std::mutex g_exchangeLock;
 // Never null: empty with a tag of 0 at start.
 extern std::shared_ptr<const FramedBlob> g_fmcData;
 extern std::shared_ptr<const FramedBlob> g_flightPlan;  // stored, never served
-
-// The largest blob a client may store: far more than any FMC data or flight plan.
-// A larger length ends the session; nothing of that size is allocated.
-inline constexpr std::uint32_t kMaxBlobBytes = 16u * 1024 * 1024;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "simdata/field_groups.h"
+#include "wire/vesk_protocol.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void ResetHeaderFields(SimDataRecord& record) {
 }
 
 void ConvertHeaderFields(const RawValues& raw, SimDataRecord& record) {
-    record.recordTag.Write("VESK30");
+    record.recordTag.Write(vesk_tag::kSimData);
     record.platformName.Write("WIN32");
     const std::int16_t code = RawI16(raw.simulatorCode);
     const std::string_view name = SimulatorName(code);

@@ -154,3 +154,14 @@ inline constexpr std::uint32_t kApproachHold = 0x0800;
 inline constexpr std::uint32_t kGlideslopeHold = 0x07FC;
 
 }  // namespace sim_offset
+
+// What FSUIPC shows at the handshake's offsets: a version of at least kLowestVersion, and
+// kSimVersionMark in the high half of the simulator's word, by which a client knows that
+// the partner is FSUIPC.
+namespace fsuipc_handshake {
+
+inline constexpr std::uint32_t kLowestVersion = 0x19980005;
+inline constexpr std::uint32_t kSimVersionMark = 0xFADE0000;
+inline constexpr std::uint32_t kSimVersionMarkMask = 0xFFFF0000;
+
+}  // namespace fsuipc_handshake

@@ -10,11 +10,13 @@
 #include <span>
 #include <vector>
 
+#include "wire/sim_offsets.h"
+
 class SimCore {
 public:
     static constexpr std::uint32_t kSpaceBytes = 0x10000;
-    static constexpr std::uint32_t kDefaultFsuipcVersion = 0x19980005;
-    static constexpr std::uint32_t kDefaultSimVersion = 0xFADE0008;  // FSX
+    static constexpr std::uint32_t kDefaultFsuipcVersion = fsuipc_handshake::kLowestVersion;
+    static constexpr std::uint32_t kDefaultSimVersion = fsuipc_handshake::kSimVersionMark | 8;  // FSX
 
     // Called once for every write record carried out, in order.
     using WriteObserver = std::function<void(std::uint32_t offset, std::span<const std::uint8_t>)>;

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "autopilot/check_value.h"
-#include "net/stored_blobs.h"
+#include "wire/vesk_protocol.h"
 #include "wire/little_endian.h"
 #include "tools/common/hex_bytes.h"
 #include "tools/vesk-client/autopilot_fields.h"
@@ -22,10 +22,11 @@ namespace {
 constexpr int kAnswerTimeoutMs = 10000;
 constexpr int kConnectTimeoutMs = 3000;
 
-constexpr const char* kUsage =
-    "usage: vesk-client [--host NAME] [--port N] COMMAND\n"
+std::string Usage() {
+    return "usage: vesk-client [--host NAME] [--port N] COMMAND\n"
     "  --host NAME                the bridge's PC: a name or an IPv4 address (default 127.0.0.1)\n"
-    "  --port N                   its TCP port (default 5193)\n"
+           "  --port N                   its TCP port (default " +
+           std::to_string(kListenPort) + ")\n"
     "  record [--json] [--watch] [--field NAME]...  fetch the record, print it by field name;\n"
     "                             --watch alone shows a live panel of the main values\n"
     "  fmc get                    the stored FMC data blob: length, bytes (hex), tag\n"
@@ -39,6 +40,7 @@ constexpr const char* kUsage =
     "  raw COMMAND [--hex PAYLOAD] [--read N]\n"
     "                             send a 10-character command (and payload); print N answer "
     "bytes\n";
+}
 
 struct Options {
     std::string host;  // empty: this PC
@@ -268,7 +270,7 @@ int RunVeskClient(const std::vector<std::string>& arguments, SocketApi& sockets,
                   std::ostream& err, const std::function<bool()>& keepWatching) {
     Options options;
     if (!ParseOptions(arguments, &options) || !IsKnownCommand(options.words)) {
-        err << kUsage << "  a blob to store has at most " << kMaxBlobBytes << " bytes\n";
+        err << Usage() << "  a blob to store has at most " << kMaxBlobBytes << " bytes\n";
         return kClientUsageError;
     }
     return Client(options, sockets, out, err).Run(keepWatching);

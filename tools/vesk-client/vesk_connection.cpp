@@ -83,7 +83,7 @@ bool VeskConnection::ClosedByPeer(int timeoutMs) {
 }
 
 std::optional<SimDataRecord> VeskConnection::FetchRecord(int timeoutMs) {
-    if (!SendText("rSIMDATA30")) return std::nullopt;
+    if (!SendText(vesk_command::kSimData)) return std::nullopt;
     const auto bytes = ReceiveExactly(kSimDataRecordBytes, timeoutMs);
     if (!bytes) return std::nullopt;
     SimDataRecord record;
@@ -92,7 +92,7 @@ std::optional<SimDataRecord> VeskConnection::FetchRecord(int timeoutMs) {
 }
 
 FetchedBlob VeskConnection::FetchFmcData(int timeoutMs) {
-    if (!SendText("rFMCDATA20")) return {};
+    if (!SendText(vesk_command::kFmcData)) return {};
     const auto length = ReceiveExactly(4, timeoutMs);
     if (!length) return {};
     const std::uint32_t size = le::Load32(length->data());
@@ -112,7 +112,7 @@ FetchedBlob VeskConnection::FetchFmcData(int timeoutMs) {
 }
 
 std::optional<std::array<std::uint8_t, 8>> VeskConnection::PeekFmcData(int timeoutMs) {
-    if (!SendText("vFMCDATA20")) return std::nullopt;
+    if (!SendText(vesk_command::kFmcDataStart)) return std::nullopt;
     const auto bytes = ReceiveExactly(8, timeoutMs);
     if (!bytes) return std::nullopt;
     std::array<std::uint8_t, 8> start;
@@ -135,15 +135,15 @@ bool VeskConnection::StoreBlob(std::string_view command, std::span<const std::ui
 }
 
 bool VeskConnection::StoreFmcData(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag) {
-    return StoreBlob("sFMCDATA20", blob, tag);
+    return StoreBlob(vesk_command::kStoreFmcData, blob, tag);
 }
 
 bool VeskConnection::StoreFlightPlan(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag) {
-    return StoreBlob("sFPLDATA10", blob, tag);
+    return StoreBlob(vesk_command::kStoreFlightPlan, blob, tag);
 }
 
 bool VeskConnection::SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue) {
-    std::vector<std::uint8_t> message{'s', 'M', 'C', 'P', 'D', 'A', 'T', 'A', '2', '0'};
+    std::vector<std::uint8_t> message(vesk_command::kMcpCommand.begin(), vesk_command::kMcpCommand.end());
     message.insert(message.end(), record.begin(), record.end());
     std::uint8_t check[4];
     le::Store32(check, checkValue);

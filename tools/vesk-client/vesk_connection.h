@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "autopilot/mcp_record.h"
-#include "net/stored_blobs.h"
+#include "wire/vesk_protocol.h"
 #include "wire/vesk_port.h"
 #include "platform/socket_api.h"
 #include "simdata/sim_data_record.h"
