@@ -73,7 +73,7 @@ TEST_F(StatusDialogTest, StartsUpAndShutsDownInOrder) {
                                     "OnDestroy", "StopTimer", "StopSocketServe", "SocketCleanup"}));
     EXPECT_TRUE(window.InitResult());
     EXPECT_NE(sessionDuringRun, nullptr);  // created at start-up, not opened there
-    EXPECT_EQ(transport.CallCount(FakeIpcTransport::Op::FindPartnerWindow), 0);
+    EXPECT_EQ(transport.Calls(FakeIpcTransport::Op::FindPartnerWindow), 0);
     EXPECT_EQ(g_fsuipc, nullptr);          // deleted at shutdown
     EXPECT_FALSE(window.TimerRunning());
 }
