@@ -129,13 +129,15 @@ TEST_F(BridgeTest, DialogShowsTheLinkAndExitEndsTheProgram) {
     auto bridge = StartProgram("FSUIPCtoVesk", {});
     ASSERT_TRUE(bridge);
     ASSERT_TRUE(WaitForBridgeStatus(*bridge, "Waiting for FSUIPC connection", kStatusTimeoutMs));
-    EXPECT_EQ(ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()),
-              "0 client(s) connected.\n\nWaiting for FSUIPC connection");
+    // A third line follows, saying where clients connect (address_line_test.cpp: which).
+    const std::string waiting = ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()).value_or("");
+    EXPECT_TRUE(waiting.starts_with("0 client(s) connected.\n\nWaiting for FSUIPC connection\n\n"))
+        << waiting;
     auto sim = StartSim({"--static"});
     ASSERT_TRUE(sim);
     EXPECT_TRUE(WaitForBridgeStatus(*bridge, "FSUIPC connected", kStatusTimeoutMs));
-    EXPECT_EQ(ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()),
-              "0 client(s) connected.\n\nFSUIPC connected");
+    const std::string connected = ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()).value_or("");
+    EXPECT_TRUE(connected.starts_with("0 client(s) connected.\n\nFSUIPC connected\n\n")) << connected;
 
     EXPECT_TRUE(PressStatusWindowExit("FSUIPCtoVesk", bridge->Id()));
     EXPECT_EQ(bridge->WaitForExit(20000), 0);
