@@ -15,8 +15,9 @@ struct ListedIpv4Address {
 
 // The addresses of interfaces that are up and not loopback, without those no other PC can
 // reach (link-local 169.254/16, loopback 127/8 and 0.0.0.0, whatever interface carries
-// them), each once, in the order listed: the line the window shows keeps its order from
-// one read to the next while the interfaces stay as they are.
+// them), each once, in the order listed. That order changes only when the interfaces do,
+// so the window's line keeps its order from one read to the next, and it is the order in
+// which the system's own tools (ipconfig, ip address) show them.
 inline std::vector<std::uint32_t> ReachableIpv4Addresses(const std::vector<ListedIpv4Address>& listed) {
     std::vector<std::uint32_t> reachable;
     for (const ListedIpv4Address& entry : listed) {

@@ -30,7 +30,8 @@ std::optional<BridgeStatus> ParseBridgeStatus(const std::string& text) {
     if (lines.size() < 2 || lines.size() > 3 || !lines[0].ends_with(counted)) return std::nullopt;
     BridgeStatus status;
     const char* end = lines[0].data() + lines[0].size() - counted.size();
-    if (std::from_chars(lines[0].data(), end, status.clients).ptr != end) return std::nullopt;
+    const std::from_chars_result count = std::from_chars(lines[0].data(), end, status.clients);
+    if (count.ec != std::errc() || count.ptr != end) return std::nullopt;
     status.link = lines[1];
     if (lines.size() == 3) status.clientsLine = lines[2];
     return status;
