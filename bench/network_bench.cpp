@@ -44,7 +44,7 @@
 #include "bench/bench_support.h"
 #include "net/stored_blobs.h"
 #include "platform/descriptor_limit.h"
-#include "platform/ipv4_sockets.h"
+#include "platform/system/ipv4_sockets.h"
 #include "testing/bridge_status.h"
 #include "testing/network_namespaces.h"
 #include "testing/process_usage.h"

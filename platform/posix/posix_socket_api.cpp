@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ipv4_sockets.h"
 #include "platform/socket_api.h"
+#include "platform/system/ipv4_sockets.h"
 
 namespace {
 

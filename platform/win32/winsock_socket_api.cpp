@@ -5,8 +5,8 @@
 // After winsock2.h, which it needs.
 #include <mstcpip.h>
 
-#include "platform/ipv4_sockets.h"
 #include "platform/socket_api.h"
+#include "platform/system/ipv4_sockets.h"
 
 // mingw-w64's headers lack the retransmission limit (Windows Vista and later).
 #ifndef TCP_MAXRT

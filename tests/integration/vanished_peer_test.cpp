@@ -16,7 +16,7 @@
 
 #include "net/listener.h"
 #include "net/service_state.h"
-#include "platform/ipv4_sockets.h"
+#include "platform/system/ipv4_sockets.h"
 #include "simdata/sim_data.h"
 #include "testing/network_namespaces.h"
 #include "tests/support/captured_log.h"

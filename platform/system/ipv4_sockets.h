@@ -1,5 +1,6 @@
 // What the Winsock and BSD socket implementations share: IPv4 addresses and name
-// resolution are the same calls on both. For those two files only; logic includes
+// resolution are the same calls on both. It brings the system's socket headers, so only
+// what links fsv_system sees it (and tests reaching below the seam); logic includes
 // socket_api.h.
 #pragma once
 
