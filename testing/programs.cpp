@@ -59,6 +59,20 @@ std::unique_ptr<ChildProcess> LaunchSubstitute(const ChildOptions& options, int 
     return sim;
 }
 
+bool WaitForLine(ChildProcess& child, const std::string& expected, int timeoutMs,
+                 std::string* seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    seen->clear();
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !child.ReadLine(&line, static_cast<int>(left.count()))) return false;
+        if (line == expected) return true;
+        *seen += line + "\n";
+    }
+}
+
 std::string WithUnixLineEnds(std::string text) {
     std::size_t at = 0;
     while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);

@@ -53,5 +53,10 @@ std::unique_ptr<ChildProcess> LaunchSubstitute(const std::vector<std::string>& a
 std::unique_ptr<ChildProcess> LaunchSubstitute(const ChildOptions& options, int timeoutMs,
                                                std::string* error);
 
+// Reads the child's output lines until one equals `expected`. False when none did within
+// `timeoutMs`; *seen then holds the lines that came.
+bool WaitForLine(ChildProcess& child, const std::string& expected, int timeoutMs,
+                 std::string* seen);
+
 // Text as Windows programs write it ("\r\n"), with "\n" line ends.
 std::string WithUnixLineEnds(std::string text);
