@@ -108,7 +108,8 @@ public:
     bool ListenOn(SocketHandle socket, int backlog) override;
     SocketHandle AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer) override;
     std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override;
-    bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
+    ConnectOutcome ConnectWithin(SocketHandle socket, std::uint32_t address, std::uint16_t port,
+                                 int timeoutMs) override;
     std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override;
     std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) override;
     SocketWait WaitReadable(SocketHandle socket, int timeoutMs) override;
