@@ -20,6 +20,12 @@ SOCKET Socket(SocketHandle socket) { return static_cast<SOCKET>(socket); }
 // Windows Sockets take at most INT_MAX bytes a call.
 int Chunk(std::size_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size); }
 
+// Whether a socket blocks. FIONBIO is unsigned in the headers, ioctlsocket takes a long.
+void SetBlocking(SOCKET socket, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    ioctlsocket(socket, static_cast<long>(FIONBIO), &nonBlocking);
+}
+
 ConnectResult ConnectResultOf(int errorCode) {
     switch (errorCode) {
         case 0: return ConnectResult::kConnected;
@@ -79,8 +85,7 @@ public:
     // that fails shows as an exception on the socket, a connect that succeeds as writable.
     ConnectOutcome ConnectWithin(SocketHandle socket, std::uint32_t address, std::uint16_t port,
                                  int timeoutMs) override {
-        u_long nonBlocking = 1;
-        ioctlsocket(Socket(socket), FIONBIO, &nonBlocking);
+        SetBlocking(Socket(socket), false);
         const sockaddr_in ipv4 = Ipv4SocketAddress(address, port);
         int error = 0;
         if (connect(Socket(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) != 0) {
@@ -106,8 +111,7 @@ public:
                 error = WSAGetLastError();
             }
         }
-        nonBlocking = 0;
-        ioctlsocket(Socket(socket), FIONBIO, &nonBlocking);
+        SetBlocking(Socket(socket), true);
         WSASetLastError(error);
         return {ConnectResultOf(error), error};
     }
