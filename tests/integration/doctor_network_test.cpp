@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "net/ipv4_address.h"
 #include "testing/network_namespaces.h"
 #include "tests/support/case_name.h"
 #include "tests/support/doctor_checklist.h"
@@ -97,13 +98,13 @@ protected:
 TEST_P(DoctorNetworkTest, SaysWhereTheWayEnds) {
     const NetworkCase& c = GetParam();
     bool onPeerSide = true;
-    std::string host = "10.231.0.1";
+    std::string host = Ipv4Text(NamespacePair::kBridgeAddress);
     switch (c.way) {
         case Way::kNothingListens: break;
         case Way::kDropsEverything:
             ASSERT_TRUE(ListenBehindALinkThatGoesDown());
             onPeerSide = false;
-            host = "10.231.0.2";
+            host = Ipv4Text(NamespacePair::kPeerAddress);
             break;
         case Way::kNoRoute: ASSERT_TRUE(network->SetLinkUp(false)); break;
         case Way::kUnknownName: host = "no-such-host.invalid"; break;

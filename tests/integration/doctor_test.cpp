@@ -13,7 +13,9 @@
 #include "tests/support/case_name.h"
 #include "tests/support/doctor_checklist.h"
 #include "tests/support/programs.h"
+#include "simdata/sim_data_record.h"
 #include "wire/vesk_port.h"
+#include "wire/vesk_protocol.h"
 
 namespace {
 
@@ -123,7 +125,7 @@ enum class Stranger { kAnswersText, kAnswersAnotherTag, kAnswersNothing, kCloses
 
 // Takes the doctor's first command, all 10 bytes of it.
 bool TakeCommand(SocketApi& sockets, SocketHandle peer) {
-    std::uint8_t command[10];
+    std::uint8_t command[vesk_command::kBytes];
     std::size_t taken = 0;
     while (taken < sizeof command) {
         if (sockets.WaitReadable(peer, kRunTimeoutMs) != SocketWait::kReady) return false;
@@ -158,7 +160,8 @@ void Serve(SocketApi& sockets, SocketHandle listener, Stranger stranger, int con
             SendAll(sockets, peer, answer.data(), answer.size());
         }
         if (asked && stranger == Stranger::kAnswersAnotherTag) {
-            const Bytes answer = Join({Text("VESK29"), Bytes(2280 - 6, 0)});
+            const Bytes tag = Text("VESK29");
+            const Bytes answer = Join({tag, Bytes(kSimDataRecordBytes - tag.size(), 0)});
             SendAll(sockets, peer, answer.data(), answer.size());
         }
         if (asked && stranger != Stranger::kCloses) WaitForClose(sockets, peer);
@@ -167,14 +170,16 @@ void Serve(SocketApi& sockets, SocketHandle listener, Stranger stranger, int con
 }
 
 TEST_F(DoctorTest, SaysWhenAnotherProgramHoldsThePort) {
+    const std::string port = std::to_string(kListenPort);
     const struct {
         Stranger stranger;
-        const char* finding;
+        std::string finding;
     } cases[] = {
-        {Stranger::kAnswersText, "another program answers on port 5193: 28 bytes that are not the "
+        {Stranger::kAnswersText, "another program answers on port " + port + ": 28 bytes that are not the "
                                  "bridge's record, starting \"HTTP/1.1 400 Bad Request\\r\\n\\r\\n\""},
-        {Stranger::kAnswersAnotherTag, "2280 bytes that are not the bridge's record, starting \"VESK29\\x00\\x00"},
-        {Stranger::kAnswersNothing, "no answer to \"rSIMDATA30\" within a second"},
+        {Stranger::kAnswersAnotherTag, std::to_string(kSimDataRecordBytes) +
+                                           " bytes that are not the bridge's record, starting \"VESK29\\x00\\x00"},
+        {Stranger::kAnswersNothing, "no answer to \"" + std::string(vesk_command::kSimData) + "\" within a second"},
         {Stranger::kCloses, "the connection was closed without an answer"},
         {Stranger::kResets, "the connection broke before an answer"},
     };
