@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/service_settings.h"
 #include "tools/vesk-client/doctor_checks.h"
 #include "wire/vesk_protocol.h"
 
@@ -84,8 +85,9 @@ CheckResult CheckFirstAnswer(SocketApi& sockets, VeskConnection& connection, std
         check.advice = {FindThePortsProgram(port)};
     } else {
         check.summary = "the connection broke before an answer (" + SystemText(sockets, answer.errorCode) + ")";
-        check.advice = {"the bridge turns clients away so while it serves as many as it can (256): "
-                        "its window then says so; close the programs that keep connecting",
+        check.advice = {"the bridge resets new connections while it serves the most clients it "
+                        "takes (" + std::to_string(kMaxSessions) +
+                            "): its window then says so; close the programs that keep connecting",
                         "otherwise another program holds the port: " + FindThePortsProgram(port)};
     }
     return check;
