@@ -299,8 +299,7 @@ TEST_F(StatusDialogTest, TheLimitIsShownWhileItIsReached) {
 // With the log on, the link to FSUIPC made and lost each leave one line, not one a tick.
 TEST_F(StatusDialogTest, TheLinkMadeAndLostIsLoggedOnce) {
     const CapturedLog log;
-    window.SetBeforeTick([&](int tick) { parts.pollResult = tick < 3 || tick >= 6; });
-    Run(8);
+    Run(8, parts, [&](int tick) { parts.pollResult = tick < 3 || tick >= 6; });
     EXPECT_EQ(log.Lines("FSUIPC: connected"), 2);
     EXPECT_EQ(log.Lines("FSUIPC: connection lost ("), 1);
 }
