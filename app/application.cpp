@@ -4,6 +4,7 @@
 #include "app/status_dialog.h"
 #include "fsuipc/session_globals.h"
 #include "log/log_message.h"
+#include "platform/steady_clock.h"
 #include "platform/descriptor_limit.h"
 
 bool CFSUIPCtoVeskApp::InitInstance(StatusWindow& window, SocketApi& sockets,
@@ -30,7 +31,7 @@ int RunFSUIPCtoVesk(const std::vector<std::string>& arguments, bool ignoreCase) 
     const std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();
     // Every client's connection is a descriptor, and so is the simulator link: the limit
     // on sessions keeps enough back that idle clients never keep the simulator away.
-    SystemBridgeParts parts(*sockets, SessionLimit(RaiseDescriptorLimit()));
+    SystemBridgeParts parts(*sockets, SystemClock(), SessionLimit(RaiseDescriptorLimit()));
     CFSUIPCtoVeskApp application;
     application.InitInstance(*window, *sockets, *transport, parts);
     return 0;
