@@ -8,10 +8,11 @@
 #include "platform/descriptor_limit.h"
 
 bool CFSUIPCtoVeskApp::InitInstance(StatusWindow& window, SocketApi& sockets,
-                                    IpcTransport& transport, BridgeParts& parts) {
+                                    IpcTransport& transport, AddressRefresher& addresses,
+                                    BridgeParts& parts) {
     g_fsuipc = nullptr;
     g_fsuipcOpen = false;
-    CFSUIPCtoVeskDlg dialog(window, sockets, transport, parts);
+    CFSUIPCtoVeskDlg dialog(window, sockets, transport, addresses, parts);
     window.RunModal(dialog);
     return false;
 }
@@ -29,10 +30,12 @@ int RunFSUIPCtoVesk(const std::vector<std::string>& arguments, bool ignoreCase) 
     const std::unique_ptr<StatusWindow> window = MakeSystemStatusWindow();
     const std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
     const std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();
+    const std::unique_ptr<NetworkAddresses> systemAddresses = MakeSystemNetworkAddresses();
+    AddressRefresher addresses(*systemAddresses);
     // Every client's connection is a descriptor, and so is the simulator link: the limit
     // on sessions keeps enough back that idle clients never keep the simulator away.
     SystemBridgeParts parts(*sockets, SystemClock(), SessionLimit(RaiseDescriptorLimit()));
     CFSUIPCtoVeskApp application;
-    application.InitInstance(*window, *sockets, *transport, parts);
+    application.InitInstance(*window, *sockets, *transport, addresses, parts);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/address_refresher.h"
 #include "app/bridge_parts.h"
 #include "platform/ipc_transport.h"
 #include "platform/socket_api.h"
@@ -14,7 +15,7 @@ public:
     // Runs the status window modally with the given platform pieces and returns false
     // once it has closed, so that the process ends.
     bool InitInstance(StatusWindow& window, SocketApi& sockets, IpcTransport& transport,
-                      BridgeParts& parts);
+                      AddressRefresher& addresses, BridgeParts& parts);
 };
 
 // The whole program on the platform it was built for, with the arguments that follow

@@ -6,8 +6,13 @@
 #include "log/log_message.h"
 
 CFSUIPCtoVeskDlg::CFSUIPCtoVeskDlg(StatusWindow& window, SocketApi& sockets,
-                                   IpcTransport& transport, BridgeParts& parts)
-    : m_window(window), m_sockets(sockets), m_transport(transport), m_parts(parts) {}
+                                   IpcTransport& transport, AddressRefresher& addresses,
+                                   BridgeParts& parts)
+    : m_window(window),
+      m_sockets(sockets),
+      m_transport(transport),
+      m_addresses(addresses),
+      m_parts(parts) {}
 
 bool CFSUIPCtoVeskDlg::OnInitDialog() {
     m_window.SetIcons();
@@ -25,6 +30,9 @@ bool CFSUIPCtoVeskDlg::OnInitDialog() {
     m_fsuipc = std::make_unique<CFSUIPC>(m_transport);
     g_fsuipc = m_fsuipc.get();  // opened by the first tick's poll
 
+    // Its first read is done by the first tick as a rule; until then the line about
+    // clients names no address.
+    if (!m_addresses.Start()) LogMessage("Failed to create the address refresher thread!");
     if (m_parts.StartSocketServe()) {
         LogMessage("Create SocketServe thread OK!\n");
     } else {
@@ -43,8 +51,8 @@ void CFSUIPCtoVeskDlg::OnTimer() {
     if (connected != m_connected) LogLinkChange(connected);
     const std::string errorText =
         listener.errorCode != 0 ? m_sockets.ErrorText(listener.errorCode) : "";
-    m_window.SetStatusText(
-        ComposeStatusText(clients, connected, ClientsCannotConnectLine(listener, errorText)));
+    m_window.SetStatusText(ComposeStatusText(
+        clients, connected, ClientsLine(listener, errorText, m_addresses.Latest())));
 }
 
 void CFSUIPCtoVeskDlg::LogLinkChange(bool connected) {
@@ -60,6 +68,7 @@ void CFSUIPCtoVeskDlg::OnDestroy() {
     if (m_timerId != 0) m_window.StopTimer(m_timerId);
     m_timerId = 0;
     m_parts.StopSocketServe();
+    m_addresses.Stop();
     m_sockets.Cleanup();
     // Closes the FSUIPC session. Nothing uses the pointer after this, and it is not
     // left pointing at a deleted object.

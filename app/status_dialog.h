@@ -2,12 +2,14 @@
 // shutdown and the 50 ms tick that polls the simulator, writes autopilot settings back
 // and rewrites the status text.
 //
-// Threads: every handler runs on the window's thread.
+// Threads: every handler runs on the window's thread. The address refresher, which the
+// dialog starts at start-up and stops at shutdown, reads on a thread of its own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "app/address_refresher.h"
 #include "app/bridge_parts.h"
 #include "fsuipc/cfsuipc.h"
 #include "platform/ipc_transport.h"
@@ -18,9 +20,9 @@ class CFSUIPCtoVeskDlg final : public StatusWindowEvents {
 public:
     static constexpr std::uint32_t kTickPeriodMs = 50;
 
-    // The window, socket layer, transport and parts must outlive the dialog.
+    // The window, socket layer, transport, refresher and parts must outlive the dialog.
     CFSUIPCtoVeskDlg(StatusWindow& window, SocketApi& sockets, IpcTransport& transport,
-                     BridgeParts& parts);
+                     AddressRefresher& addresses, BridgeParts& parts);
 
     bool OnInitDialog() override;
     void OnTimer() override;
@@ -34,6 +36,8 @@ private:
     std::uintptr_t m_timerId = 0;
     SocketApi& m_sockets;
     IpcTransport& m_transport;
+    // This PC's addresses, for the line that says where clients connect.
+    AddressRefresher& m_addresses;
     BridgeParts& m_parts;
     // The FSUIPC session behind g_fsuipc, from start-up to shutdown.
     std::unique_ptr<CFSUIPC> m_fsuipc;

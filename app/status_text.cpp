@@ -1,5 +1,6 @@
 #include "app/status_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "wire/vesk_port.h"
@@ -15,6 +16,26 @@ std::string InBrackets(std::string text) {
     return text.empty() ? "" : " (" + text + ")";
 }
 
+std::string Dotted(std::uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
+// Three addresses at most: the line stays short enough to read at a glance.
+constexpr std::size_t kAddressesShown = 3;
+
+std::string ClientsConnectLine(const std::optional<std::vector<std::uint32_t>>& addresses) {
+    const std::string port = ", port " + std::to_string(kListenPort) + ".";
+    if (!addresses) return "Clients connect to this PC's network address" + port;
+    if (addresses->empty()) return "Only clients on this PC can connect (no network): 127.0.0.1" + port;
+    const std::size_t shown = std::min(addresses->size(), kAddressesShown);
+    std::string line = "Clients connect to " + Dotted((*addresses)[0]);
+    for (std::size_t i = 1; i < shown; ++i) {
+        line += (i + 1 == shown ? " or " : ", ") + Dotted((*addresses)[i]);
+    }
+    return line + port;
+}
+
 }  // namespace
 
 std::string ComposeStatusText(int clientCount, bool fsuipcConnected,
@@ -27,12 +48,14 @@ std::string ComposeStatusText(int clientCount, bool fsuipcConnected,
     return text;
 }
 
-std::string ClientsCannotConnectLine(const ListenerReport& report, const std::string& errorText) {
+std::string ClientsLine(const ListenerReport& report, const std::string& errorText,
+                        const std::optional<std::vector<std::uint32_t>>& addresses) {
     const std::string port = "TCP port " + std::to_string(kListenPort);
     switch (report.state) {
         case ListenerState::kStopped:
-        case ListenerState::kListening:
             return "";
+        case ListenerState::kListening:
+            return ClientsConnectLine(addresses);
         case ListenerState::kStarting:
             return "Clients cannot connect yet: the bridge is opening " + port + ".";
         case ListenerState::kPortInUse:

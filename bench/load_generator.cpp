@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "testing/bridge_status.h"
 #include "testing/process_usage.h"
 #include "platform/socket_api.h"
 #include "tools/vesk-client/vesk_connection.h"
@@ -31,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWorkers = 4;
 // Many connections at once meet the listen backlog of 6; give them time.
 constexpr int kConnectTimeoutMs = 60000;
+constexpr int kReadyTimeoutMs = 60000;
 
 double NowSeconds() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -54,15 +57,19 @@ void BM_Clients(benchmark::State& state) {
     std::string startError;
     auto bridge = otherBridge != nullptr ? ChildProcess::Start({otherBridge, {}, {}}, &startError)
                                          : LaunchProgram("FSUIPCtoVesk", {}, "", &startError);
-    // The status line that ends in the link's state has no line about clients that cannot
-    // connect: the bridge listens.
-    const std::string ready = "| FSUIPC connected";
-    std::string line;
-    while (bridge && bridge->ReadLine(&line, 10000) &&
-           line.find("Clients cannot connect:") == std::string::npos && !line.ends_with(ready)) {
-    }
-    if (!bridge || !line.ends_with(ready)) {
-        state.SkipWithError(("the bridge is not ready: " + line).c_str());
+    // Linked and listening, or turning clients away: whichever the bridge shows first.
+    std::optional<BridgeStatus> ready;
+    std::string seen;
+    const bool shown = bridge && WaitForStatus(
+                                     *bridge,
+                                     [&](const BridgeStatus& status) {
+                                         ready = status;
+                                         return (status.Linked() && status.Listening()) ||
+                                                status.TurnsClientsAway();
+                                     },
+                                     kReadyTimeoutMs, &seen);
+    if (!shown || !ready->Listening()) {
+        state.SkipWithError(("the bridge is not ready: " + (shown ? ready->clientsLine : seen)).c_str());
         return;
     }
 

@@ -45,6 +45,7 @@
 #include "net/stored_blobs.h"
 #include "platform/descriptor_limit.h"
 #include "platform/ipv4_sockets.h"
+#include "testing/bridge_status.h"
 #include "testing/network_namespaces.h"
 #include "testing/process_usage.h"
 #include "tools/vesk-client/vesk_connection.h"
@@ -83,12 +84,9 @@ std::unique_ptr<ChildProcess> StartSubstitute(benchmark::State& state, const Chi
     return sim;
 }
 
-// One status line of the bridge ("N client(s) connected. | FSUIPC connected | ...").
-struct Status {
+// One status line of the bridge, and when it was read.
+struct Status : BridgeStatus {
     Clock::time_point read;
-    int clients = 0;
-    bool linked = false;
-    std::string clientsLine;  // why clients cannot connect, when they cannot
 };
 
 // The bridge's status lines, read on a thread of their own as they come.
@@ -140,14 +138,9 @@ private:
     }
 
     static std::optional<Status> ParseStatus(const std::string& line) {
-        const std::string clients = "client(s) connected. | ";
-        const std::size_t link = line.find(clients);
-        if (link == std::string::npos) return std::nullopt;
-        Status status{Clock::now(), std::atoi(line.c_str()),
-                      line.compare(link + clients.size(), 16, "FSUIPC connected") == 0, ""};
-        const std::size_t third = line.find(" | ", link + clients.size());
-        if (third != std::string::npos) status.clientsLine = line.substr(third + 3);
-        return status;
+        const std::optional<BridgeStatus> shown = ParseBridgeStatus(line);
+        if (!shown) return std::nullopt;
+        return Status{*shown, Clock::now()};
     }
 
     std::atomic<bool> m_stop{false};
@@ -178,11 +171,10 @@ std::optional<Running> StartBridgeBesideSubstitute(benchmark::State& state, cons
         running.status = std::make_unique<StatusWatch>(*running.bridge);
         const auto ready = running.status->WaitFor(
             [](const Status& status) {
-                return (status.linked && status.clientsLine.empty()) ||
-                       status.clientsLine.starts_with("Clients cannot connect:");
+                return (status.Linked() && status.Listening()) || status.TurnsClientsAway();
             },
             kStartTimeoutMs);
-        if (ready && ready->clientsLine.empty()) return running;
+        if (ready && ready->Listening()) return running;
         why = ready ? "the bridge cannot listen: " + ready->clientsLine : "the bridge did not get ready";
     }
     state.SkipWithError(why.c_str());
@@ -430,14 +422,14 @@ void BM_SubstituteRestartAmongIdlePeers(benchmark::State& state) {
     state.counters["unanswered"] = static_cast<double>(peers.unserved.size());
     for (auto _ : state) {
         running->sim->Kill();
-        if (!running->status->WaitFor([](const Status& status) { return !status.linked; }, kAnswerTimeoutMs)) {
+        if (!running->status->WaitFor([](const Status& status) { return !status.Linked(); }, kAnswerTimeoutMs)) {
             state.SkipWithError("the bridge did not notice that the substitute ended");
             break;
         }
         running->sim = StartSubstitute(state, simOptions);
         if (!running->sim) break;
         const Clock::time_point restarted = Clock::now();
-        const auto linked = running->status->WaitFor([](const Status& status) { return status.linked; },
+        const auto linked = running->status->WaitFor([](const Status& status) { return status.Linked(); },
                                                     kRelinkGiveUpMs, restarted);
         if (linked) {
             state.counters["linked_again_s"] = SecondsSince(restarted, linked->read);

@@ -64,7 +64,9 @@ void BM_TickRegularity(benchmark::State& state) {
     for (auto _ : state) {
         const auto window = MakeSystemStatusWindow();
         const auto transport = MakeSystemIpcTransport();
-        CFSUIPCtoVeskApp().InitInstance(*window, *sockets, *transport, parts);
+        const auto systemAddresses = MakeSystemNetworkAddresses();
+        AddressRefresher addresses(*systemAddresses);
+        CFSUIPCtoVeskApp().InitInstance(*window, *sockets, *transport, addresses, parts);
     }
     sim->Terminate();
     sim->WaitForExit(5000);

@@ -38,6 +38,12 @@ public:
     // up again. False when `ip` fails.
     bool SetLinkUp(bool up) const;
 
+    // Runs `ip -n <the bridge's namespace> arguments...`, e.g. {"addr", "add",
+    // "169.254.7.7/16", "dev", BridgeLink()}. False when `ip` fails.
+    bool IpOnBridgeSide(std::vector<std::string> arguments) const;
+    // The name of the bridge's end of the veth pair.
+    const std::string& BridgeLink() const { return m_bridgeLink; }
+
     // `options` run inside the bridge's (the peer's) namespace, through `ip netns exec`.
     ChildOptions InBridgeNamespace(ChildOptions options) const;
     ChildOptions InPeerNamespace(ChildOptions options) const;

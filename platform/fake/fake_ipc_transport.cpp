@@ -4,10 +4,11 @@ FakeIpcTransport::FakeIpcTransport() = default;
 
 bool FakeIpcTransport::CallFails(Op op) {
     const int n = ++m_calls[op];
-    return m_failAlways[op] || m_failures[op].count(n) != 0;
+    const auto from = m_failFrom.find(op);
+    return (from != m_failFrom.end() && n >= from->second) || m_failures[op].count(n) != 0;
 }
 
-int FakeIpcTransport::CallCount(Op op) const {
+int FakeIpcTransport::Calls(Op op) const {
     const auto it = m_calls.find(op);
     return it == m_calls.end() ? 0 : it->second;
 }

@@ -39,9 +39,14 @@ public:
     void AddWindow(const std::string& className) { m_windows.insert(className); }
     void RemoveWindow(const std::string& className) { m_windows.erase(className); }
     // The n-th call (1-based, counted from construction) of `op` fails.
-    void FailNthCall(Op op, int n) { m_failures[op].insert(n); }
-    // Every later call of `op` fails until cleared.
-    void FailEveryCall(Op op, bool fail) { m_failAlways[op] = fail; }
+    void FailCall(Op op, int n) { m_failures[op].insert(n); }
+    // Every call of `op` from the n-th on fails, until StopFailing.
+    void FailCallsFrom(Op op, int n) { m_failFrom[op] = n; }
+    // Calls of `op` to come succeed again.
+    void StopFailing(Op op) {
+        m_failures.erase(op);
+        m_failFrom.erase(op);
+    }
     // CreateAreaMapping reports the name as in use (and returns a handle, as win32 does).
     void SetMappingNameInUse(bool inUse) { m_mappingNameInUse = inUse; }
     void SetPartner(Partner partner) { m_partner = std::move(partner); }
@@ -50,7 +55,7 @@ public:
 
     // --- records ---
     const std::vector<std::uint32_t>& Pauses() const { return m_pauses; }
-    int CallCount(Op op) const;
+    int Calls(Op op) const;
     const std::vector<std::string>& AtomNames() const { return m_atomNamesAdded; }
     const std::vector<std::string>& ClassesLookedUp() const { return m_classesLookedUp; }
     // Windows, atoms, mappings and views handed out and not yet given back.
@@ -81,7 +86,7 @@ private:
 
     std::set<std::string> m_windows;
     std::map<Op, std::set<int>> m_failures;
-    std::map<Op, bool> m_failAlways;
+    std::map<Op, int> m_failFrom;
     std::map<Op, int> m_calls;
     bool m_mappingNameInUse = false;
     Partner m_partner;

@@ -95,6 +95,11 @@ bool NamespacePair::SetLinkUp(bool up) const {
     return Ip({"-n", m_peer, "link", "set", m_peerLink, up ? "up" : "down"}, nullptr);
 }
 
+bool NamespacePair::IpOnBridgeSide(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"-n", m_bridge});
+    return Ip(arguments, nullptr);
+}
+
 ChildOptions NamespacePair::In(const std::string& name, ChildOptions options) const {
     options.arguments.insert(options.arguments.begin(), {"netns", "exec", name, options.program});
     options.program = IpProgram();

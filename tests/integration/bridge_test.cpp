@@ -15,6 +15,7 @@
 
 #include "wire/vesk_port.h"
 #include "platform/socket_api.h"
+#include "testing/bridge_status.h"
 #include "testing/status_window_probe.h"
 #include "tests/support/case_name.h"
 #include "tests/support/programs.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr int kStatusTimeoutMs = 30000;
-const std::string kWaitingLine = "0 client(s) connected. | Waiting for FSUIPC connection";
-const std::string kConnectedLine = "0 client(s) connected. | FSUIPC connected";
 const std::string kPortInUse =
     "Clients cannot connect: TCP port 5193 is in use by another program.";
 
@@ -31,6 +30,13 @@ class BridgeTest : public ::testing::Test {
 protected:
     IsolatedIpc ipc;
 };
+
+// A status line of a bridge that listens, serves no client, and shows `link`.
+std::function<bool(const BridgeStatus&)> IdleListening(const std::string& link) {
+    return [link](const BridgeStatus& status) {
+        return status.clients == 0 && status.link == link && status.Listening();
+    };
+}
 
 // Linux: without a terminal the bridge prints each change of its status text as a line.
 TEST_F(BridgeTest, FollowsTheSimulatorAndEndsOnSigterm) {
@@ -42,14 +48,16 @@ TEST_F(BridgeTest, FollowsTheSimulatorAndEndsOnSigterm) {
     std::string seen;
     auto sim = StartSim({"--static"});
     ASSERT_TRUE(sim);
-    EXPECT_TRUE(WaitForLine(*bridge, kConnectedLine, kStatusTimeoutMs, &seen)) << seen;
+    const auto connected = IdleListening("FSUIPC connected");
+    EXPECT_TRUE(WaitForStatus(*bridge, connected, kStatusTimeoutMs, &seen)) << seen;
 
     sim->Kill();
-    EXPECT_TRUE(WaitForLine(*bridge, kWaitingLine, kStatusTimeoutMs, &seen)) << seen;
+    const auto waiting = IdleListening("Waiting for FSUIPC connection");
+    EXPECT_TRUE(WaitForStatus(*bridge, waiting, kStatusTimeoutMs, &seen)) << seen;
 
     sim = StartSim({"--static"});
     ASSERT_TRUE(sim);
-    EXPECT_TRUE(WaitForLine(*bridge, kConnectedLine, kStatusTimeoutMs, &seen)) << seen;
+    EXPECT_TRUE(WaitForStatus(*bridge, connected, kStatusTimeoutMs, &seen)) << seen;
 
     bridge->Terminate();
     EXPECT_EQ(bridge->WaitForExit(10000), 0);
@@ -121,13 +129,15 @@ TEST_F(BridgeTest, DialogShowsTheLinkAndExitEndsTheProgram) {
     auto bridge = StartProgram("FSUIPCtoVesk", {});
     ASSERT_TRUE(bridge);
     ASSERT_TRUE(WaitForBridgeStatus(*bridge, "Waiting for FSUIPC connection", kStatusTimeoutMs));
-    EXPECT_EQ(ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()),
-              "0 client(s) connected.\n\nWaiting for FSUIPC connection");
+    // A third line follows, saying where clients connect (address_line_test.cpp: which).
+    const std::string waiting = ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()).value_or("");
+    EXPECT_TRUE(waiting.starts_with("0 client(s) connected.\n\nWaiting for FSUIPC connection\n\n"))
+        << waiting;
     auto sim = StartSim({"--static"});
     ASSERT_TRUE(sim);
     EXPECT_TRUE(WaitForBridgeStatus(*bridge, "FSUIPC connected", kStatusTimeoutMs));
-    EXPECT_EQ(ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()),
-              "0 client(s) connected.\n\nFSUIPC connected");
+    const std::string connected = ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()).value_or("");
+    EXPECT_TRUE(connected.starts_with("0 client(s) connected.\n\nFSUIPC connected\n\n")) << connected;
 
     EXPECT_TRUE(PressStatusWindowExit("FSUIPCtoVesk", bridge->Id()));
     EXPECT_EQ(bridge->WaitForExit(20000), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/socket_api.h"
+#include "testing/bridge_status.h"
 #include "tests/support/programs.h"
 #include "tools/vesk-client/vesk_connection.h"
 
@@ -193,16 +194,18 @@ protected:
         sockets->Cleanup();
     }
 
-    // Waits for a status whose second line is `link`, whatever the third says.
-    bool WaitForLink(const std::string& link) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        std::string status;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (bridge->ReadLine(&status, 100) && status.find(" | " + link) != std::string::npos) {
-                return true;
-            }
+    // Waits for a status that shows `link`, and a third line that begins with `clients`.
+    ::testing::AssertionResult WaitForLink(const std::string& link, const std::string& clients = "") {
+        std::string seen;
+        if (WaitForStatus(
+                *bridge,
+                [&](const BridgeStatus& status) {
+                    return status.link == link && status.clientsLine.starts_with(clients);
+                },
+                kTimeoutMs, &seen)) {
+            return ::testing::AssertionSuccess();
         }
-        return false;
+        return ::testing::AssertionFailure() << "not shown; the status lines were:\n" << seen;
     }
 
     IsolatedIpc ipc;
@@ -219,7 +222,7 @@ TEST_F(DescriptorReserveTest, IdleClientsBeyondTheLimitNeverKeepTheSimulatorAway
         ASSERT_TRUE(idle.back()->Connect(kLoopbackAddress, kListenPort, kTimeoutMs)) << i;
     }
     // 64 descriptors less the reserve of 32 leave 32 sessions.
-    ASSERT_TRUE(WaitForLink("FSUIPC connected | Clients cannot connect: 32 clients are connected"));
+    ASSERT_TRUE(WaitForLink("FSUIPC connected", "Clients cannot connect: 32 clients are connected"));
 
     sim->Kill();
     ASSERT_TRUE(WaitForLink("Waiting for FSUIPC connection"));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "testing/bridge_status.h"
 #include "testing/process_usage.h"
 #include "platform/socket_api.h"
 #include "tests/support/programs.h"
@@ -52,8 +53,8 @@ TEST_F(SoakTest, ThousandsOfConnectionsLeaveThreadsAndMemoryWhereTheyWere) {
         });
     }
     std::string seen;
-    ASSERT_TRUE(WaitForLine(*running.bridge, "4 client(s) connected. | FSUIPC connected", kTimeoutMs, &seen))
-        << seen;
+    const auto allFour = [](const BridgeStatus& status) { return status.clients == 4 && status.Linked(); };
+    ASSERT_TRUE(WaitForStatus(*running.bridge, allFour, kTimeoutMs, &seen)) << seen;
 
     Churn(200);  // warm up allocators and thread caches
     const auto threadsAtMost = [&](int threads) {

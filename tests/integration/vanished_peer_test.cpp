@@ -130,6 +130,8 @@ TEST_F(VanishedPeerTest, APeerThatTakesNoAnswerIsEnded) {
     setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     const sockaddr_in bridge = Ipv4SocketAddress(NamespacePair::kBridgeAddress, kListenPort);
     ASSERT_EQ(connect(stuck, reinterpret_cast<const sockaddr*>(&bridge), sizeof bridge), 0);
+    // Counted first: the count is 0 also before the session starts.
+    ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
     // Far more answers than the buffers on both sides hold; before the first poll each
     // is answered at once.
     for (int i = 0; i < 3000; ++i) ASSERT_EQ(send(stuck, "rSIMDATA30", 10, MSG_NOSIGNAL), 10);

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "testing/bridge_status.h"
 #include "testing/status_window_probe.h"
 
 std::unique_ptr<ChildProcess> StartProgram(const std::string& name,
@@ -27,46 +25,27 @@ std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments
     return sim;
 }
 
-namespace {
-
-// The status text's lines, however the platform shows them: a dialog's text has "\n\n"
-// between them, a Linux status line " | ".
-std::vector<std::string> StatusLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = std::min(text.find("\n\n", start), text.find(" | ", start));
-        if (end == std::string::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + (text.compare(end, 3, " | ") == 0 ? 3 : 2);
-    }
-    return lines;
-}
-
-}  // namespace
-
 ::testing::AssertionResult WaitForBridgeStatus(ChildProcess& bridge, const std::string& link,
                                                int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string text;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (StatusWindowProbeSupported()) {
-            text = ReadStatusWindowText("FSUIPCtoVesk", bridge.Id()).value_or(text);
-        } else if (!bridge.ReadLine(&text, 100)) {
-            continue;
-        }
-        const std::vector<std::string> lines = StatusLines(text);
-        if (lines.size() >= 3 && lines[2].rfind("Clients cannot connect:", 0) == 0) {
-            return ::testing::AssertionFailure()
-                   << "the bridge this test started cannot listen (\"" << lines[2]
-                   << "\"): another program holds TCP port 5193, and this test sends it nothing";
-        }
-        if (lines.size() == 2 && lines[1] == link) return ::testing::AssertionSuccess();
-        if (StatusWindowProbeSupported())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::optional<BridgeStatus> shown;
+    std::string seen;
+    const bool ended = WaitForStatus(
+        bridge,
+        [&](const BridgeStatus& status) {
+            shown = status;
+            return status.TurnsClientsAway() || (status.link == link && status.Listening());
+        },
+        timeoutMs, &seen);
+    if (!ended) {
+        return ::testing::AssertionFailure() << "the bridge did not show \"" << link << "\" within "
+                                             << timeoutMs << " ms; it showed:\n" << seen;
     }
-    return ::testing::AssertionFailure() << "the bridge did not show \"" << link << "\" within "
-                                         << timeoutMs << " ms; its last status: \"" << text << "\"";
+    if (shown->TurnsClientsAway()) {
+        return ::testing::AssertionFailure()
+               << "the bridge this test started cannot listen (\"" << shown->clientsLine
+               << "\"): another program holds TCP port 5193, and this test sends it nothing";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 BridgeWithSim StartBridgeWithSim(const std::vector<std::string>& simArguments) {

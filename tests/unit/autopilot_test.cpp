@@ -2,9 +2,11 @@
 // write-back's requests, in order, against the substitute's core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "autopilot/check_value.h"
@@ -23,16 +25,17 @@
 
 namespace {
 
-
-std::array<std::uint8_t, 144> Bytes(const McpRecord& record) {
-    std::array<std::uint8_t, 144> bytes;
-    std::memcpy(bytes.data(), &record, bytes.size());
-    return bytes;
+// Whether two autopilot records hold the same bytes.
+bool SameBytes(const McpRecord& a, const McpRecord& b) {
+    return std::ranges::equal(McpBytes(a), McpBytes(b));
 }
 
-TEST(McpStateTest, IdleRecordIsWhatAClientStartsFrom) {
-    InitMcpRecords();
-    EXPECT_EQ(Bytes(g_mcpWrite), Bytes(IdleMcpRecord()));
+class McpStateTest : public BridgeStateGuard, public ::testing::Test {};
+
+TEST_F(McpStateTest, IdleRecordIsWhatAClientStartsFrom) {
+    InitMcpRecords();  // as at start-up, before anything else can touch it
+    std::lock_guard<std::mutex> hold(g_mcpLock);
+    EXPECT_TRUE(SameBytes(g_mcpWrite, IdleMcpRecord()));
     g_mcpWrite.n1Pct.Set(80.0);
     g_mcpWrite.mach.Set(0.8);
     g_mcpWrite.apMaster = 1;
@@ -41,7 +44,7 @@ TEST(McpStateTest, IdleRecordIsWhatAClientStartsFrom) {
     McpRecord expected = IdleMcpRecord();
     expected.n1Pct.Set(80.0);
     expected.mach.Set(0.8);
-    EXPECT_EQ(Bytes(g_mcpWrite), Bytes(expected));
+    EXPECT_TRUE(SameBytes(g_mcpWrite, expected));
 }
 
 TEST(McpFieldsTest, ClientsSetFieldsByNameWithTheirFlags) {
@@ -174,9 +177,9 @@ TEST_F(McpIntakeTest, WrongCheckValueDropsTheRecordSilently) {
     McpRecord record = IdleMcpRecord();
     record.apMaster = 1;
     record.changeFlags.Set(1);
-    const auto before = Bytes(g_mcpWrite);
+    const McpRecord before = g_mcpWrite;
     EXPECT_FALSE(AcceptMcpCommand(McpBytes(record), McpCheckValue(McpBytes(record)) ^ 1u));
-    EXPECT_EQ(Bytes(g_mcpWrite), before);
+    EXPECT_TRUE(SameBytes(g_mcpWrite, before));
 }
 
 TEST_F(McpIntakeTest, FlagsAccumulateValuesAreReplacedAndTagAndTailAreNotCopied) {
@@ -261,14 +264,14 @@ protected:
 void Flag(McpRecord& record, int bit) { record.changeFlags.Set(record.changeFlags.Get() | (1u << bit)); }
 
 TEST_F(WriteBackTest, NothingPendingSendsNothingAndClearsIdleBits) {
-    const int deliveries = fake.CallCount(FakeIpcTransport::Op::DeliverAreaMessage);
+    const int deliveries = fake.Calls(FakeIpcTransport::Op::DeliverAreaMessage);
     EXPECT_TRUE(AcceptMcpRecord([] {
         McpRecord r = IdleMcpRecord();
         r.changeFlags.Set((1u << 8) | (1u << 12) | (1u << 31));  // bits that select nothing
         return r;
     }()));
     EXPECT_TRUE(WriteBackAutopilot());
-    EXPECT_EQ(fake.CallCount(FakeIpcTransport::Op::DeliverAreaMessage), deliveries);
+    EXPECT_EQ(fake.Calls(FakeIpcTransport::Op::DeliverAreaMessage), deliveries);
     EXPECT_EQ(g_mcpFlags.Get(), 0u);
 }
 
@@ -481,13 +484,13 @@ TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {
     first.apMaster = 1;
     first.cmdHeadingDeg.Set(90.0);
     ASSERT_TRUE(AcceptMcpRecord(first));
-    const auto pending = Bytes(g_mcpWrite);
+    const McpRecord pending = g_mcpWrite;
 
     fake.SetPartner(nullptr);  // FSUIPC stops answering
     EXPECT_FALSE(WriteBackAutopilot());
     EXPECT_FALSE(g_fsuipcOpen);
     EXPECT_FALSE(session.IsOpen());
-    EXPECT_EQ(Bytes(g_mcpWrite), pending);
+    EXPECT_TRUE(SameBytes(g_mcpWrite, pending));
 
     // A record arriving meanwhile adds its flag; the next run writes both.
     McpRecord second = first;
@@ -505,7 +508,7 @@ TEST_F(WriteBackTest, WithoutASessionOrWhenOpeningFailsNothingChanges) {
     McpRecord record = IdleMcpRecord();
     Flag(record, mcp_flag::apMaster);
     ASSERT_TRUE(AcceptMcpRecord(record));
-    const auto pending = Bytes(g_mcpWrite);
+    const McpRecord pending = g_mcpWrite;
     g_fsuipc = nullptr;
     EXPECT_FALSE(WriteBackAutopilot());
     g_fsuipc = &session;
@@ -513,7 +516,7 @@ TEST_F(WriteBackTest, WithoutASessionOrWhenOpeningFailsNothingChanges) {
     g_fsuipcOpen = false;
     fake.RemoveWindow("UIPCMAIN");
     EXPECT_FALSE(WriteBackAutopilot());
-    EXPECT_EQ(Bytes(g_mcpWrite), pending);
+    EXPECT_TRUE(SameBytes(g_mcpWrite, pending));
 }
 
 // Sessions merge while the window's thread writes back: every merge is written whole,

@@ -64,7 +64,7 @@ TEST_F(CfsuipcTest, OpenTakesOneExchangeAndOnePauseAndReportsItsVersion) {
     EXPECT_EQ(session.LastError(), IpcOk);
     EXPECT_EQ(session.FsuipcVersion(), 0x19980005u);
     EXPECT_EQ(session.SimVersion(), 8u);  // the high half 0xFADE cleared
-    EXPECT_EQ(fake.CallCount(Op::DeliverAreaMessage), 1);
+    EXPECT_EQ(fake.Calls(Op::DeliverAreaMessage), 1);
     EXPECT_EQ(fake.Pauses(), std::vector<std::uint32_t>{100});
     ASSERT_EQ(fake.AtomNames().size(), 1u);
     EXPECT_EQ(fake.AtomNames()[0], "FsasmLib:IPC:1A2B:1");
@@ -85,10 +85,10 @@ TEST_F(CfsuipcTest, ReadsAndWritesTravelInOneExchange) {
     EXPECT_TRUE(session.Write(0x07CC, 2, setting.data()));
     EXPECT_TRUE(session.Read(0x07CC, 2, heading.data()));
     EXPECT_EQ(session.QueuedBytes(), (16u + 3) + (12u + 2) + (16u + 2));
-    const int before = fake.CallCount(Op::DeliverAreaMessage);
+    const int before = fake.Calls(Op::DeliverAreaMessage);
 
     ASSERT_TRUE(session.Process());
-    EXPECT_EQ(fake.CallCount(Op::DeliverAreaMessage), before + 1);
+    EXPECT_EQ(fake.Calls(Op::DeliverAreaMessage), before + 1);
     EXPECT_EQ(position, (std::array<std::uint8_t, 3>{1, 2, 3}));
     EXPECT_EQ(heading, setting);  // records are carried out in order
     EXPECT_EQ(session.QueuedBytes(), 0u);
@@ -104,7 +104,7 @@ TEST_F(CfsuipcTest, ReadsAndWritesTravelInOneExchange) {
 TEST_F(CfsuipcTest, AreaNamesCountUpAlsoForAttemptsThatFailAfterRegistering) {
     ASSERT_TRUE(session.Open());
     session.Close();
-    fake.FailNthCall(Op::AddAreaAtom, 2);
+    fake.FailCall(Op::AddAreaAtom, 2);
     EXPECT_FALSE(session.Open());
     EXPECT_EQ(session.LastError(), IpcAtomFailed);
     ASSERT_TRUE(session.Open());
@@ -149,15 +149,15 @@ TEST_P(CfsuipcOpenFailureTest, ReleasesWhateverWasTaken) {
     if (c.nameInUse) {
         fake.SetMappingNameInUse(true);
     } else {
-        fake.FailEveryCall(c.failing, true);
+        fake.FailCallsFrom(c.failing, fake.Calls(c.failing) + 1);
     }
     EXPECT_FALSE(session.Open());
     EXPECT_EQ(session.LastError(), c.expected);
     EXPECT_FALSE(session.IsOpen());
     EXPECT_EQ(fake.ResourcesHeld(), 0);
-    EXPECT_EQ(fake.CallCount(Op::DeliverAreaMessage), 0);
+    EXPECT_EQ(fake.Calls(Op::DeliverAreaMessage), 0);
 
-    fake.FailEveryCall(c.failing, false);
+    fake.StopFailing(c.failing);
     fake.SetMappingNameInUse(false);
     EXPECT_TRUE(session.Open());
 }
@@ -233,7 +233,7 @@ TEST_F(CfsuipcTest, HandshakeRepeatsWhileVersionsReadZeroUpToFivePasses) {
         const int expectedExchanges = silentExchanges < 5 ? silentExchanges + 1 : 5;
         EXPECT_EQ(opened, silentExchanges < 5);
         EXPECT_EQ(handshaking.LastError(), silentExchanges < 5 ? IpcOk : IpcBadVersion);
-        EXPECT_EQ(transport.CallCount(Op::DeliverAreaMessage), expectedExchanges);
+        EXPECT_EQ(transport.Calls(Op::DeliverAreaMessage), expectedExchanges);
         EXPECT_EQ(transport.Pauses(), std::vector<std::uint32_t>(static_cast<std::size_t>(expectedExchanges), 100));
         EXPECT_EQ(writesTo330A, std::vector<std::uint32_t>{0x330A});  // first pass only
     }
@@ -364,10 +364,10 @@ TEST_F(CfsuipcTest, PartnerThatMangledHeadersCannotMakeTheWalkOverrun) {
 
 TEST_F(CfsuipcTest, ProcessWithNothingQueuedSendsNothing) {
     OpenSession();
-    const int before = fake.CallCount(Op::DeliverAreaMessage);
+    const int before = fake.Calls(Op::DeliverAreaMessage);
     EXPECT_FALSE(session.Process());
     EXPECT_EQ(session.LastError(), IpcNothingQueued);
-    EXPECT_EQ(fake.CallCount(Op::DeliverAreaMessage), before);
+    EXPECT_EQ(fake.Calls(Op::DeliverAreaMessage), before);
     EXPECT_TRUE(session.IsOpen());
 }
 
@@ -382,16 +382,16 @@ class CfsuipcDeliveryTest : public CfsuipcTest,
 
 TEST_P(CfsuipcDeliveryTest, NineAttemptsEachFollowedByAPause) {
     OpenSession();
-    fake.FailEveryCall(Op::DeliverAreaMessage, true);
+    fake.FailCallsFrom(Op::DeliverAreaMessage, fake.Calls(Op::DeliverAreaMessage) + 1);
     fake.SetDeliveryError(GetParam().systemError);
-    const int deliveriesBefore = fake.CallCount(Op::DeliverAreaMessage);
+    const int deliveriesBefore = fake.Calls(Op::DeliverAreaMessage);
     const std::size_t pausesBefore = fake.Pauses().size();
     std::array<std::uint8_t, 4> canary{0xCC, 0xCC, 0xCC, 0xCC};
     session.Read(0x3304, 4, canary.data());
 
     EXPECT_FALSE(session.Process());
     EXPECT_EQ(session.LastError(), GetParam().expected);
-    EXPECT_EQ(fake.CallCount(Op::DeliverAreaMessage) - deliveriesBefore, 9);
+    EXPECT_EQ(fake.Calls(Op::DeliverAreaMessage) - deliveriesBefore, 9);
     EXPECT_EQ(std::vector<std::uint32_t>(fake.Pauses().begin() + static_cast<std::ptrdiff_t>(pausesBefore),
                                          fake.Pauses().end()),
               std::vector<std::uint32_t>(9, 100));
@@ -399,7 +399,7 @@ TEST_P(CfsuipcDeliveryTest, NineAttemptsEachFollowedByAPause) {
     // Nothing stays queued: the batch has to be queued again.
     EXPECT_EQ(session.QueuedBytes(), 0u);
     EXPECT_TRUE(session.IsOpen());  // closing is the caller's decision
-    fake.FailEveryCall(Op::DeliverAreaMessage, false);
+    fake.StopFailing(Op::DeliverAreaMessage);
     EXPECT_FALSE(session.Process());
     EXPECT_EQ(session.LastError(), IpcNothingQueued);
 }
@@ -411,13 +411,13 @@ INSTANTIATE_TEST_SUITE_P(ByErrorCode, CfsuipcDeliveryTest,
 
 TEST_F(CfsuipcTest, LateSuccessAfterFailedAttemptsCounts) {
     OpenSession();
-    const int deliveries = fake.CallCount(Op::DeliverAreaMessage);
-    fake.FailNthCall(Op::DeliverAreaMessage, deliveries + 1);
-    fake.FailNthCall(Op::DeliverAreaMessage, deliveries + 2);
+    const int deliveries = fake.Calls(Op::DeliverAreaMessage);
+    fake.FailCall(Op::DeliverAreaMessage, deliveries + 1);
+    fake.FailCall(Op::DeliverAreaMessage, deliveries + 2);
     std::array<std::uint8_t, 4> version{};
     session.Read(0x3304, 4, version.data());
     EXPECT_TRUE(session.Process());
-    EXPECT_EQ(fake.CallCount(Op::DeliverAreaMessage) - deliveries, 3);
+    EXPECT_EQ(fake.Calls(Op::DeliverAreaMessage) - deliveries, 3);
     EXPECT_EQ(le::Load32(version.data()), 0x19980005u);
 }
 
@@ -443,7 +443,7 @@ TEST_F(CfsuipcTest, ClosedSessionRefusesEveryRequest) {
     EXPECT_EQ(session.LastError(), IpcNotOpen);
     EXPECT_FALSE(session.Process());
     EXPECT_EQ(session.LastError(), IpcNotOpen);
-    EXPECT_EQ(fake.CallCount(Op::DeliverAreaMessage), 0);
+    EXPECT_EQ(fake.Calls(Op::DeliverAreaMessage), 0);
 }
 
 TEST_F(CfsuipcTest, CloseReleasesEverythingKeepsTheErrorAndMayRepeat) {

@@ -2,25 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/substitute_record.h"
 #include "wire/little_endian.h"
-#include "simdata/field_groups.h"
-#include "tools/vesk-client/record_panel.h"
 
 namespace {
-
-// What the bridge would make of the substitute's offsets.
-SimDataRecord Record(const SimCore& core) {
-    RawValues raw{};
-    auto* slot = reinterpret_cast<std::uint8_t*>(&raw);
-    for (const PollRead& read : PollReads()) {
-        core.Peek(read.offset, std::span<std::uint8_t>(slot, read.size));
-        slot += read.size;
-    }
-    SimDataRecord record{};
-    ResetFieldGroups(record);
-    ConvertFieldGroups(raw, 0, record);
-    return record;
-}
 
 void Fly(FlightModel& model, SimCore& core, double seconds) {
     for (double flown = 0; flown < seconds; flown += 0.05) model.Step(core, 0.05);
@@ -36,13 +21,13 @@ TEST(FlightModelTest, CruisesUnderAutopilotAndFlies) {
     SimCore core;
     FlightModel model;
     model.Start(core);
-    const SimDataRecord start = Record(core);
+    const SimDataRecord start = RecordOfSubstitute(core);
     EXPECT_EQ(start.apEngaged, 1);
     EXPECT_EQ(start.apHdgMode[0], 1);
     EXPECT_NEAR(start.altitudeMslFt.Get(), 10000.0, 0.01);
     EXPECT_NEAR(start.headingTrueDeg.Get(), 90.0, 0.01);
     Fly(model, core, 60.0);
-    const SimDataRecord later = Record(core);
+    const SimDataRecord later = RecordOfSubstitute(core);
     // A minute east at about 250 knots: some 4 nm, a little south of east with the wind.
     const double eastNm = (later.longitudeDeg.Get() - start.longitudeDeg.Get()) * 60.0 * 0.61;
     EXPECT_GT(eastNm, 3.5);
@@ -58,27 +43,16 @@ TEST(FlightModelTest, TurnsAndClimbsAsTheAutopilotIsTold) {
     Write(core, 0x07CC, 0x8000, 2);                                   // heading 180
     Write(core, 0x07D4, static_cast<std::uint32_t>(12000.0 / 3.28084 * 65536.0), 4);
     Fly(model, core, 10.0);
-    SimDataRecord record = Record(core);
+    SimDataRecord record = RecordOfSubstitute(core);
     EXPECT_NEAR(record.headingTrueDeg.Get(), 120.0, 1.5);  // 3 degrees a second
     EXPECT_GT(record.bankDeg.Get(), 10.0);
     EXPECT_GT(record.verticalSpeedFpm.Get(), 1000.0);
     EXPECT_GT(record.altitudeMslFt.Get(), 10100.0);
     Fly(model, core, 120.0);
-    record = Record(core);
+    record = RecordOfSubstitute(core);
     EXPECT_NEAR(record.headingTrueDeg.Get(), 179.0, 0.1);  // the variation is 1 degree west
     EXPECT_NEAR(record.altitudeMslFt.Get(), 12000.0, 5.0);  // captured
     EXPECT_NEAR(record.verticalSpeedFpm.Get(), 0.0, 30.0);
-}
-
-TEST(RecordPanelTest, ShowsTheMainValuesReadably) {
-    SimCore core;
-    FlightModel model;
-    model.Start(core);
-    const std::string panel = FormatRecordPanel(Record(core));
-    EXPECT_NE(panel.find("Position   N52 18.00'  E004 00.00'   altitude 10000 ft"), std::string::npos) << panel;
-    EXPECT_NE(panel.find("Autopilot  AP A/T FD   heading 091"), std::string::npos) << panel;
-    EXPECT_NE(panel.find("Modes      HDG ALT - SPD"), std::string::npos) << panel;
-    EXPECT_NE(panel.find("NAV1 113.95 SPY"), std::string::npos) << panel;
 }
 
 }  // namespace

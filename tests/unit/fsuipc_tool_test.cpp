@@ -75,7 +75,7 @@ TEST_F(FsuipcToolTest, MalformedCommandLinesPrintUsage) {
         EXPECT_EQ(Run(line), kToolUsageError);
         EXPECT_NE(err.str().find("usage:"), std::string::npos);
     }
-    EXPECT_EQ(fake.CallCount(FakeIpcTransport::Op::FindPartnerWindow), 0);
+    EXPECT_EQ(fake.Calls(FakeIpcTransport::Op::FindPartnerWindow), 0);
 }
 
 struct CaptureOptionsCase {
@@ -298,7 +298,7 @@ TEST_F(CaptureCommandTest, AnUnwritableFileFailsBeforeAnyExchange) {
     const std::string unwritable = directory.File("absent/flight.fsvcap");
     EXPECT_EQ(RunCapture({unwritable, 0.5}, fake, out, err, [] { return false; }), 1);
     EXPECT_EQ(err.str(), "cannot write " + unwritable + "\n");
-    EXPECT_EQ(fake.CallCount(FakeIpcTransport::Op::FindPartnerWindow), 0);
+    EXPECT_EQ(fake.Calls(FakeIpcTransport::Op::FindPartnerWindow), 0);
 }
 
 class CaptureInfoTest : public ::testing::Test {

@@ -2,43 +2,47 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
+#include "tests/support/case_name.h"
 #include "tools/fsuipc-sim/capture_replay.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
-using std::chrono::milliseconds;
 
 const Clock::time_point kNow{std::chrono::seconds(1000)};
 
-TEST(ReplayWaitTest, ServesTheWholeMillisecondsLeftSoAsToWakeBeforeTheDueTime) {
-    const ReplayWait wait = NextReplayWait(kNow + microseconds(12700), kNow);
-    EXPECT_EQ(wait.serveMs, 12u);
-    EXPECT_FALSE(wait.sleepUntil);
+struct WaitCase {
+    const char* name;
+    std::optional<microseconds> dueIn;  // nothing: no event is due
+    unsigned serveMs;
+    std::optional<microseconds> sleepFor;  // the sleep until the due time, if any
+};
+
+class ReplayWaitTest : public ::testing::TestWithParam<WaitCase> {};
+
+// While a whole millisecond or more is left it serves the whole milliseconds (at most 50),
+// so as to wake before the due time; under a millisecond it sleeps until the due time.
+TEST_P(ReplayWaitTest, ServesWholeMillisecondsThenSleepsTheRest) {
+    const std::optional<Clock::time_point> due =
+        GetParam().dueIn ? std::optional<Clock::time_point>(kNow + *GetParam().dueIn) : std::nullopt;
+    const ReplayWait wait = NextReplayWait(due, kNow);
+    EXPECT_EQ(wait.serveMs, GetParam().serveMs);
+    ASSERT_EQ(wait.sleepUntil.has_value(), GetParam().sleepFor.has_value());
+    if (GetParam().sleepFor) {
+        EXPECT_EQ(*wait.sleepUntil, kNow + *GetParam().sleepFor);
+    }
 }
 
-TEST(ReplayWaitTest, SleepsUntilTheDueTimeWhenLessThanAMillisecondIsLeft) {
-    const ReplayWait wait = NextReplayWait(kNow + microseconds(700), kNow);
-    ASSERT_TRUE(wait.sleepUntil);
-    EXPECT_EQ(*wait.sleepUntil, kNow + microseconds(700));
-}
-
-TEST(ReplayWaitTest, ServesExactlyOneMillisecondWhenOneIsLeft) {
-    const ReplayWait wait = NextReplayWait(kNow + milliseconds(1), kNow);
-    EXPECT_EQ(wait.serveMs, 1u);
-    EXPECT_FALSE(wait.sleepUntil);
-}
-
-TEST(ReplayWaitTest, ServesAtMostFiftyMilliseconds) {
-    EXPECT_EQ(NextReplayWait(kNow + std::chrono::seconds(3), kNow).serveMs, 50u);
-}
-
-TEST(ReplayWaitTest, ServesFiftyMillisecondsWhenNothingIsDue) {
-    const ReplayWait wait = NextReplayWait(std::nullopt, kNow);
-    EXPECT_EQ(wait.serveMs, 50u);
-    EXPECT_FALSE(wait.sleepUntil);
-}
+INSTANTIATE_TEST_SUITE_P(
+    DueTimes, ReplayWaitTest,
+    ::testing::Values(WaitCase{"WholeMillisecondsLeft", microseconds(12700), 12, std::nullopt},
+                      WaitCase{"UnderAMillisecondLeft", microseconds(700), 0, microseconds(700)},
+                      WaitCase{"ExactlyOneMillisecondLeft", microseconds(1000), 1, std::nullopt},
+                      WaitCase{"FarAhead", microseconds(3000000), 50, std::nullopt},
+                      WaitCase{"NothingDue", std::nullopt, 50, std::nullopt}),
+    CaseName());
 
 }  // namespace

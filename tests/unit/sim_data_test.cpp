@@ -159,7 +159,7 @@ protected:
 TEST_F(PollSimulatorTest, WithoutASessionObjectNothingHappens) {
     g_fsuipc = nullptr;
     EXPECT_FALSE(PollSimulator());
-    EXPECT_EQ(fake.CallCount(FakeIpcTransport::Op::FindPartnerWindow), 0);
+    EXPECT_EQ(fake.Calls(FakeIpcTransport::Op::FindPartnerWindow), 0);
 }
 
 TEST_F(PollSimulatorTest, SuccessfulCyclePublishesTheHeaderTimeAndNextCounter) {
@@ -182,7 +182,7 @@ TEST_F(PollSimulatorTest, SuccessfulCyclePublishesTheHeaderTimeAndNextCounter) {
 
     ASSERT_TRUE(PollSimulator());
     EXPECT_EQ(g_simDataSeq.load(), 2);
-    EXPECT_EQ(fake.CallCount(FakeIpcTransport::Op::FindPartnerWindow), 1);  // opened once
+    EXPECT_EQ(fake.Calls(FakeIpcTransport::Op::FindPartnerWindow), 1);  // opened once
 }
 
 TEST_F(PollSimulatorTest, OpenFailureLeavesRecordAndCounter) {
@@ -207,7 +207,7 @@ TEST_F(PollSimulatorTest, FailedExchangeClosesAndTheNextCycleReopens) {
 
     fake.SetPartner(SimCorePartner(core));
     EXPECT_TRUE(PollSimulator());
-    EXPECT_EQ(fake.CallCount(FakeIpcTransport::Op::FindPartnerWindow), 2);
+    EXPECT_EQ(fake.Calls(FakeIpcTransport::Op::FindPartnerWindow), 2);
     EXPECT_EQ(g_simDataSeq.load(), 2);
 }
 
@@ -224,9 +224,9 @@ TEST_F(PollSimulatorTest, TheBatchIsOneExchangeOfEveryListedRead) {
         }
         return SimCorePartner(core)(message, name, area);
     });
-    const int deliveries = fake.CallCount(FakeIpcTransport::Op::DeliverAreaMessage);
+    const int deliveries = fake.Calls(FakeIpcTransport::Op::DeliverAreaMessage);
     ASSERT_TRUE(PollSimulator());
-    EXPECT_EQ(fake.CallCount(FakeIpcTransport::Op::DeliverAreaMessage), deliveries + 1);
+    EXPECT_EQ(fake.Calls(FakeIpcTransport::Op::DeliverAreaMessage), deliveries + 1);
     EXPECT_EQ(reads, kPollReadBatch.reads);
     EXPECT_EQ(bytes, kPollReadBatch.bytes);
 }

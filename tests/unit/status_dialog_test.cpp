@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_ipc_transport.h"
 #include "platform/fake/headless_status_window.h"
+#include "platform/fake/scripted_network_addresses.h"
 #include "platform/fake/scripted_socket_api.h"
 #include "simdata/sim_data.h"
 #include "tests/support/bridge_state.h"
@@ -23,8 +25,13 @@
 
 namespace {
 
-const std::string kConnected = "0 client(s) connected.\n\nFSUIPC connected";
+// The fake's address, and the status of a bridge that listens with it.
+constexpr std::uint32_t kAddress = 0xC0A80114;
+const std::string kAddressLine = "Clients connect to 192.168.1.20, port 5193.";
+const std::string kLinked = "0 client(s) connected.\n\nFSUIPC connected";
 const std::string kWaiting = "0 client(s) connected.\n\nWaiting for FSUIPC connection";
+const std::string kConnected = kLinked + "\n\n" + kAddressLine;
+const std::string kWaitingListening = kWaiting + "\n\n" + kAddressLine;
 
 // Waits until the listener has tried to listen: it listens, or reports why not.
 bool ListenerLeftItsStart() {
@@ -45,11 +52,22 @@ using Op = ScriptedSocketApi::Op;
 
 class StatusDialogTest : public BridgeStateGuard, public ::testing::Test {
 protected:
-    void Run(int ticks) {
+    StatusDialogTest() { systemAddresses.SetAddresses({kAddress}); }
+
+    // Runs the window for `ticks` ticks with `bridgeParts`; `beforeTick` runs before each,
+    // once the refresher has the addresses.
+    void Run(int ticks, BridgeParts& bridgeParts, std::function<void(int)> beforeTick = {}) {
+        window.SetBeforeTick([&](int tick) {
+            if (tick == 0) {
+                ASSERT_TRUE(Eventually([&] { return addresses.Latest().has_value(); }));
+            }
+            if (beforeTick) beforeTick(tick);
+        });
         window.SetTicks(ticks);
         CFSUIPCtoVeskApp application;
-        EXPECT_FALSE(application.InitInstance(window, sockets, transport, parts));
+        EXPECT_FALSE(application.InitInstance(window, sockets, transport, addresses, bridgeParts));
     }
+    void Run(int ticks) { Run(ticks, parts); }
 
     CallJournal journal;
     HeadlessStatusWindow window{&journal};
@@ -57,15 +75,10 @@ protected:
     FakeClock clock;
     ScriptedSocketApi sockets{clock, &journal};
     FakeIpcTransport transport;
+    ScriptedNetworkAddresses systemAddresses;
+    AddressRefresher addresses{systemAddresses};
     FakeBridgeParts parts{&journal};
 };
-
-TEST(StatusTextTest, CountThenAnEmptyLineThenTheLinkState) {
-    EXPECT_EQ(ComposeStatusText(0, true), kConnected);
-    EXPECT_EQ(ComposeStatusText(0, false), kWaiting);
-    EXPECT_EQ(ComposeStatusText(12, true), "12 client(s) connected.\n\nFSUIPC connected");
-    EXPECT_EQ(ComposeStatusText(-1, false), "-1 client(s) connected.\n\nWaiting for FSUIPC connection");
-}
 
 TEST_F(StatusDialogTest, StartsUpAndShutsDownInOrder) {
     CFSUIPC* sessionDuringRun = nullptr;
@@ -76,7 +89,7 @@ TEST_F(StatusDialogTest, StartsUpAndShutsDownInOrder) {
                                     "OnDestroy", "StopTimer", "StopSocketServe", "SocketCleanup"}));
     EXPECT_TRUE(window.InitResult());
     EXPECT_NE(sessionDuringRun, nullptr);  // created at start-up, not opened there
-    EXPECT_EQ(transport.CallCount(FakeIpcTransport::Op::FindPartnerWindow), 0);
+    EXPECT_EQ(transport.Calls(FakeIpcTransport::Op::FindPartnerWindow), 0);
     EXPECT_EQ(g_fsuipc, nullptr);          // deleted at shutdown
     EXPECT_FALSE(window.TimerRunning());
 }
@@ -111,9 +124,9 @@ TEST_P(StatusDialogTickTest, TextFollowsPollAndWriteBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, StatusDialogTickTest,
-    ::testing::Values(TickCase{"PollFails", false, true, false, kWaiting},
+    ::testing::Values(TickCase{"PollFails", false, true, false, kWaitingListening},
                       TickCase{"BothSucceed", true, true, true, kConnected},
-                      TickCase{"WriteBackFails", true, false, true, kWaiting}),
+                      TickCase{"WriteBackFails", true, false, true, kWaitingListening}),
     CaseName());
 
 TEST_F(StatusDialogTest, CountIsReadBeforeThePoll) {
@@ -121,7 +134,26 @@ TEST_F(StatusDialogTest, CountIsReadBeforeThePoll) {
     Run(2);
     ASSERT_EQ(window.Texts().size(), 2u);
     EXPECT_EQ(window.Texts()[0], kConnected);
-    EXPECT_EQ(window.Texts()[1], "1 client(s) connected.\n\nFSUIPC connected");
+    EXPECT_EQ(window.Texts()[1], "1 client(s) connected.\n\nFSUIPC connected\n\n" + kAddressLine);
+}
+
+// The addresses are read off the window's thread: while a read is held up, as on a slow
+// system, the ticks go on and name no address; once it has returned, the next tick names it.
+TEST_F(StatusDialogTest, TicksGoOnWhileTheAddressesAreRead) {
+    systemAddresses.Hold();
+    window.SetBeforeTick([&](int tick) {
+        if (tick == 2) {
+            systemAddresses.Release();
+            ASSERT_TRUE(Eventually([&] { return addresses.Latest().has_value(); }));
+        }
+    });
+    window.SetTicks(3);
+    CFSUIPCtoVeskApp application;
+    application.InitInstance(window, sockets, transport, addresses, parts);
+
+    const std::string unnamed = kLinked + "\n\nClients connect to this PC's network address, port 5193.";
+    EXPECT_EQ(window.Texts(), (std::vector<std::string>{unnamed, unnamed, kConnected}));
+    EXPECT_FALSE(systemAddresses.ReadOnThread(std::this_thread::get_id()));
 }
 
 TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
@@ -138,6 +170,7 @@ TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
                                     "SocketCleanup"}));
     EXPECT_EQ(sockets.CleanupCalls(), 1);
     EXPECT_EQ(g_fsuipc, nullptr);  // none was created, none deleted
+    EXPECT_EQ(systemAddresses.ReadsReturned(), 0);  // nor was the address refresher started
 }
 
 // The real poll through the dialog: the status text follows the substitute's coming and
@@ -146,7 +179,7 @@ TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
     SimCore core;
     SystemBridgeParts realParts(sockets, clock, kMaxSessions);
     std::vector<std::int32_t> counters;
-    window.SetBeforeTick([&](int tick) {
+    Run(7, realParts, [&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
         }
@@ -162,12 +195,10 @@ TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
             transport.SetPartner(SimCorePartner(core));
         }
     });
-    window.SetTicks(7);
-    CFSUIPCtoVeskApp application;
-    application.InitInstance(window, sockets, transport, realParts);
 
-    EXPECT_EQ(window.Texts(), (std::vector<std::string>{kWaiting, kConnected, kConnected, kWaiting,
-                                                        kWaiting, kConnected, kConnected}));
+    EXPECT_EQ(window.Texts(),
+              (std::vector<std::string>{kWaitingListening, kConnected, kConnected, kWaitingListening,
+                                        kWaitingListening, kConnected, kConnected}));
     EXPECT_EQ(counters, (std::vector<std::int32_t>{0, 0, 1, 2, 2, 2, 3}));
     EXPECT_STREQ(g_simData.recordTag.chars, "VESK30");
     EXPECT_EQ(transport.ResourcesHeld(), 0);  // the session was closed at shutdown
@@ -177,7 +208,7 @@ struct ListenerCase {
     const char* name;
     std::optional<Op> failing;  // every call of it; none for a listening bridge
     int errorCode;
-    std::string line;  // the line after the link state; none for a listening bridge
+    std::string line;  // the line after the link state
 };
 
 class StatusDialogListenerTest : public StatusDialogTest,
@@ -187,22 +218,18 @@ class StatusDialogListenerTest : public StatusDialogTest,
 TEST_P(StatusDialogListenerTest, TextSaysWhyClientsCannotConnect) {
     if (GetParam().failing) sockets.FailCallsFrom(*GetParam().failing, 1, GetParam().errorCode);
     SystemBridgeParts realParts(sockets, clock, kMaxSessions);
-    window.SetBeforeTick([&](int tick) {
+    Run(1, realParts, [&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
         }
     });
-    window.SetTicks(1);
-    CFSUIPCtoVeskApp application;
-    application.InitInstance(window, sockets, transport, realParts);
-    EXPECT_EQ(window.CurrentText(),
-              GetParam().line.empty() ? kWaiting : kWaiting + "\n\n" + GetParam().line);
+    EXPECT_EQ(window.CurrentText(), kWaiting + "\n\n" + GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StatusDialogListenerTest,
     ::testing::Values(
-        ListenerCase{"Listening", std::nullopt, 0, ""},
+        ListenerCase{"Listening", std::nullopt, 0, kAddressLine},
         ListenerCase{"NoSocket", Op::kOpen, 24,
                      "Clients cannot connect: TCP port 5193 cannot be opened (fake error 24)."},
         ListenerCase{"PortInUse", Op::kBind, ScriptedSocketApi::kAddressInUse,
@@ -218,7 +245,7 @@ TEST_F(StatusDialogTest, ListenerThreadThatCannotStartIsShown) {
     parts.listener = {ListenerState::kNoListenerThread, 0};
     Run(1);
     EXPECT_EQ(window.CurrentText(),
-              kConnected + "\n\nClients cannot connect: the bridge could not start its listener.");
+              kLinked + "\n\nClients cannot connect: the bridge could not start its listener.");
 }
 
 // The port held at first, then given up: the listener tries again 2 s later and the line
@@ -226,7 +253,7 @@ TEST_F(StatusDialogTest, ListenerThreadThatCannotStartIsShown) {
 TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
     sockets.FailCallsFrom(Op::kBind, 1, ScriptedSocketApi::kAddressInUse);
     SystemBridgeParts realParts(sockets, clock, kMaxSessions);
-    window.SetBeforeTick([&](int tick) {
+    Run(2, realParts, [&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
         }
@@ -239,14 +266,11 @@ TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
             ASSERT_TRUE(WaitForListener(ListenerState::kListening));
         }
     });
-    window.SetTicks(2);
-    CFSUIPCtoVeskApp application;
-    application.InitInstance(window, sockets, transport, realParts);
     EXPECT_EQ(
         window.Texts(),
         (std::vector<std::string>{
             kWaiting + "\n\nClients cannot connect: TCP port 5193 is in use by another program.",
-            kWaiting}));
+            kWaitingListening}));
 }
 
 // While as many clients are connected as the bridge serves at once, the window says why a
@@ -255,7 +279,7 @@ TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
 TEST_F(StatusDialogTest, TheLimitIsShownWhileItIsReached) {
     SystemBridgeParts realParts(sockets, clock, 2);
     std::vector<SocketHandle> clients;
-    window.SetBeforeTick([&](int tick) {
+    Run(2, realParts, [&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
             for (int i = 0; i < 2; ++i) {
@@ -278,21 +302,17 @@ TEST_F(StatusDialogTest, TheLimitIsShownWhileItIsReached) {
             }));
         }
     });
-    window.SetTicks(2);
-    CFSUIPCtoVeskApp application;
-    application.InitInstance(window, sockets, transport, realParts);
     EXPECT_EQ(window.Texts(),
               (std::vector<std::string>{
                   "2 client(s) connected.\n\nWaiting for FSUIPC connection\n\nClients cannot "
                   "connect: 2 clients are connected, the most the bridge serves at once.",
-                  "1 client(s) connected.\n\nWaiting for FSUIPC connection"}));
+                  "1 client(s) connected.\n\nWaiting for FSUIPC connection\n\n" + kAddressLine}));
 }
 
 // With the log on, the link to FSUIPC made and lost each leave one line, not one a tick.
 TEST_F(StatusDialogTest, TheLinkMadeAndLostIsLoggedOnce) {
     const CapturedLog log;
-    window.SetBeforeTick([&](int tick) { parts.pollResult = tick < 3 || tick >= 6; });
-    Run(8);
+    Run(8, parts, [&](int tick) { parts.pollResult = tick < 3 || tick >= 6; });
     EXPECT_EQ(log.Lines("FSUIPC: connected"), 2);
     EXPECT_EQ(log.Lines("FSUIPC: connection lost ("), 1);
 }

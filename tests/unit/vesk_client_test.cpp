@@ -1,6 +1,7 @@
 // vesk-client over the scripted socket fake: a blob's length that the peer announces is
 // received in pieces, and never beyond the bridge's blob cap; a blob over the cap is
-// never sent, and the commands that store one refuse it before they connect.
+// never sent, and the commands that store one refuse it before they connect. And its
+// live panel of the record.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,7 +10,10 @@
 #include "platform/fake/scripted_socket_api.h"
 #include "tests/support/bytes.h"
 #include "tests/support/programs.h"
+#include "tests/support/substitute_record.h"
+#include "tools/fsuipc-sim/flight_model.h"
 #include "tools/vesk-client/client_cli.h"
+#include "tools/vesk-client/record_panel.h"
 #include "tools/vesk-client/vesk_connection.h"
 
 namespace {
@@ -94,6 +98,18 @@ TEST(VeskClientStoreTest, ABlobOverTheCapIsRefusedBeforeConnecting) {
         EXPECT_EQ(sockets.Calls(ScriptedSocketApi::Op::kOpen), 0);
         EXPECT_EQ(sockets.Calls(ScriptedSocketApi::Op::kConnect), 0);
     }
+}
+
+// The live panel of `record --watch`, from the substitute's first flight.
+TEST(RecordPanelTest, ShowsTheMainValuesReadably) {
+    SimCore core;
+    FlightModel model;
+    model.Start(core);
+    const std::string panel = FormatRecordPanel(RecordOfSubstitute(core));
+    EXPECT_NE(panel.find("Position   N52 18.00'  E004 00.00'   altitude 10000 ft"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("Autopilot  AP A/T FD   heading 091"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("Modes      HDG ALT - SPD"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("NAV1 113.95 SPY"), std::string::npos) << panel;
 }
 
 }  // namespace
