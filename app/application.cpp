@@ -31,7 +31,7 @@ int RunFSUIPCtoVesk(const std::vector<std::string>& arguments, bool ignoreCase) 
     const std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
     const std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();
     const std::unique_ptr<NetworkAddresses> systemAddresses = MakeSystemNetworkAddresses();
-    AddressRefresher addresses(*systemAddresses);
+    AddressRefresher addresses(*systemAddresses, SystemClock());
     // Every client's connection is a descriptor, and so is the simulator link: the limit
     // on sessions keeps enough back that idle clients never keep the simulator away.
     SystemBridgeParts parts(*sockets, SystemClock(), SessionLimit(RaiseDescriptorLimit()));

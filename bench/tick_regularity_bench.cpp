@@ -65,7 +65,7 @@ void BM_TickRegularity(benchmark::State& state) {
         const auto window = MakeSystemStatusWindow();
         const auto transport = MakeSystemIpcTransport();
         const auto systemAddresses = MakeSystemNetworkAddresses();
-        AddressRefresher addresses(*systemAddresses);
+        AddressRefresher addresses(*systemAddresses, SystemClock());
         CFSUIPCtoVeskApp().InitInstance(*window, *sockets, *transport, addresses, parts);
     }
     sim->Terminate();

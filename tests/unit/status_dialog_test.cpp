@@ -76,7 +76,7 @@ protected:
     ScriptedSocketApi sockets{clock, &journal};
     FakeIpcTransport transport;
     ScriptedNetworkAddresses systemAddresses;
-    AddressRefresher addresses{systemAddresses};
+    AddressRefresher addresses{systemAddresses, SystemClock()};  // only the stop ends its pause
     FakeBridgeParts parts{&journal};
 };
 
