@@ -34,7 +34,9 @@ public:
     // has not happened within 10 s of real time (a test that would otherwise hang).
     bool WaitForSleepers(std::size_t count);
 
-    // The threads that sleep or wait on the clock now.
+    // The threads that sleep or wait on the clock now. A wait woken by its condition
+    // variable counts until its thread runs on: after a notification, wait for what the
+    // waiter does next rather than for this count.
     std::size_t Sleepers() const;
 
     // Every SleepFor's pause, in the order of the calls.
