@@ -4,8 +4,8 @@
 #include "app/status_dialog.h"
 #include "fsuipc/session_globals.h"
 #include "log/log_message.h"
-#include "platform/steady_clock.h"
 #include "platform/descriptor_limit.h"
+#include "platform/steady_clock.h"
 
 bool CFSUIPCtoVeskApp::InitInstance(StatusWindow& window, SocketApi& sockets,
                                     IpcTransport& transport, AddressRefresher& addresses,

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "net/listener.h"
-#include "platform/steady_clock.h"
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 
 class BridgeParts {
 public:

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/steady_clock.h"
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 
 // Sends all `length` bytes, at most 0x7FFFFFFF a call. A send the socket layer asks to
 // try again (WSATRY_AGAIN) is repeated after a pause of 50 ms on `clock`. True when

@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/steady_clock.h"
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 
 // Starts a thread running `body`: true and the thread in *thread, or false.
 using ThreadStarter = std::function<bool(std::function<void()> body, std::thread* thread)>;

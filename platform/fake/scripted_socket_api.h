@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/steady_clock.h"
 #include "platform/fake/call_journal.h"
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 
 class ScriptedSocketApi final : public SocketApi {
 public:

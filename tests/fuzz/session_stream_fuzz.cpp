@@ -7,8 +7,8 @@
 #include "net/client_session.h"
 #include "net/service_settings.h"
 #include "net/service_state.h"
-#include "platform/steady_clock.h"
 #include "platform/fake/scripted_socket_api.h"
+#include "platform/steady_clock.h"
 #include "tests/support/bridge_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
