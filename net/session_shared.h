@@ -13,7 +13,8 @@
 // held back. Any thread.
 class LinePace {
 public:
-    LinePace(SteadyClock& clock, SteadyClock::Duration interval) : m_clock(clock), m_interval(interval) {}
+    LinePace(SteadyClock& clock, SteadyClock::Duration interval)
+        : m_clock(clock), m_interval(interval) {}
 
     // True when a line may be written now; then *heldBack is how many were held back
     // since the last one let through.

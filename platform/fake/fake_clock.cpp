@@ -78,7 +78,8 @@ void FakeClock::Advance(Duration step) {
 
 bool FakeClock::WaitForSleepers(std::size_t count) {
     std::unique_lock<std::mutex> hold(m_lock);
-    return m_changed.wait_for(hold, std::chrono::seconds(10), [&] { return SleepingNow() >= count; });
+    return m_changed.wait_for(hold, std::chrono::seconds(10),
+                              [&] { return SleepingNow() >= count; });
 }
 
 std::size_t FakeClock::Sleepers() const {
@@ -97,6 +98,6 @@ std::vector<SteadyClock::Duration> FakeClock::Waits() const {
 }
 
 std::size_t FakeClock::SleepingNow() const {
-    return static_cast<std::size_t>(std::count_if(m_sleepers.begin(), m_sleepers.end(),
-                                                  [](const Sleeper& sleeper) { return !sleeper.due; }));
+    return static_cast<std::size_t>(std::count_if(
+        m_sleepers.begin(), m_sleepers.end(), [](const Sleeper& sleeper) { return !sleeper.due; }));
 }

@@ -120,7 +120,8 @@ TEST(FakeClockTest, ANotificationWithoutTheConditionKeepsTheWaitGoing) {
     std::atomic<bool> ended{false};
     std::thread waiter([&] {
         std::unique_lock<std::mutex> hold(waited.lock);
-        EXPECT_FALSE(clock.WaitFor(hold, waited.woken, milliseconds(100), [&] { return waited.ready; }));
+        EXPECT_FALSE(
+            clock.WaitFor(hold, waited.woken, milliseconds(100), [&] { return waited.ready; }));
         ended = true;
     });
     ASSERT_TRUE(clock.WaitForSleepers(1));

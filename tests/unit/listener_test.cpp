@@ -160,7 +160,8 @@ TEST_F(ListenerTest, AThreadThatCannotStartClosesThatConnectionAndTheNextIsServe
     EXPECT_EQ(attempts.load(), 1);
     clock.Advance(milliseconds(1));
     EXPECT_TRUE(Eventually([&] { return sockets.Sends(second).size() == 1; }));
-    EXPECT_TRUE(AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    EXPECT_TRUE(
+        AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
     EXPECT_EQ(attempts.load(), 2);
 }
 
@@ -209,7 +210,8 @@ TEST_F(ListenerTest, AConnectionBeyondTheLimitIsClosedAtOnce) {
     }
 
     sockets.ClosePeer(connected[0]);
-    EXPECT_TRUE(AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    EXPECT_TRUE(
+        AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
     const SocketHandle next = IdleClient(Text("vFMCDATA20"));
     EXPECT_TRUE(Eventually([&] { return sockets.Sends(next).size() == 1; }));
     EXPECT_FALSE(sockets.Closed(next));
@@ -231,7 +233,8 @@ TEST_F(ListenerTest, RefusalsAreLoggedOncePerBurst) {
     EXPECT_EQ(log.Lines(refusal), 1);
 
     sockets.ClosePeer(first);
-    ASSERT_TRUE(AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    ASSERT_TRUE(
+        AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
     const SocketHandle second = IdleClient();
     ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
     const SocketHandle refused = IdleClient();
