@@ -150,8 +150,10 @@ inline constexpr std::array<McpFlaggedField, 32> kMcpFieldsByBit = [] {
     return byBit;
 }();
 
-// The record as the bytes that go on the wire.
+// The record as the bytes that go on the wire: a view of `record`, valid while it lives
+// (so never of a temporary).
 std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record);
+std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord&& record) = delete;
 
 // A record with nothing commanded and nothing flagged: tag "VESK20", the one-shot
 // commands and the first reserved value -1.0, everything else 0. Clients start from it,

@@ -153,7 +153,8 @@ TEST(McpCheckValueTest, PublishedExample) {
     record.hdgHold = 1;
     record.changeFlags.Set((1u << mcp_flag::headingDeg) | (1u << mcp_flag::hdgHold));
     EXPECT_EQ(McpCheckValue(McpBytes(record)), 0x019899D2u);
-    EXPECT_EQ(McpCheckValue(McpBytes(IdleMcpRecord())), 0x8C660BF7u);
+    const McpRecord idle = IdleMcpRecord();
+    EXPECT_EQ(McpCheckValue(McpBytes(idle)), 0x8C660BF7u);
     EXPECT_EQ(McpCheckValue(std::array<std::uint8_t, 144>{}), 0x725C3305u);
 }
 

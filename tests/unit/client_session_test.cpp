@@ -353,7 +353,8 @@ TEST_F(ClientSessionTest, AutopilotRecordsAreCheckedThenMerged) {
 // counts those held back.
 TEST_F(ClientSessionTest, DroppedAutopilotCommandsAreLoggedAtMostOnceASecond) {
     const CapturedLog log;
-    const auto bytes = McpBytes(IdleMcpRecord());
+    const McpRecord idle = IdleMcpRecord();
+    const auto bytes = McpBytes(idle);
     const Bytes wrong = Join({Text("sMCPDATA20"), Bytes(bytes.begin(), bytes.end()), Le32(0x12345678)});
     SendsOfASession(Join({wrong, wrong, wrong}));
     EXPECT_EQ(log.Lines("Vesk Socket: autopilot command dropped: its check value 0x12345678 does not "
