@@ -293,7 +293,7 @@ SocketWait ScriptedSocketApi::WaitReadable(SocketHandle socket, int timeoutMs) {
         m_changed.wait(hold, ready);
         return SocketWait::kReady;
     }
-    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready)
+    return m_clock.WaitFor(hold, m_changed, std::chrono::milliseconds(timeoutMs), ready)
                ? SocketWait::kReady
                : SocketWait::kTimedOut;
 }

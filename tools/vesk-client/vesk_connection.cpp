@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "net/send_all.h"
+#include "platform/steady_clock.h"
 #include "wire/little_endian.h"
 
 namespace {
@@ -49,7 +50,8 @@ void VeskConnection::Close() {
 }
 
 bool VeskConnection::Send(std::span<const std::uint8_t> bytes) {
-    return IsConnected() && SendAll(m_sockets, m_socket, bytes.data(), bytes.size());
+    return IsConnected() &&
+           SendAll(m_sockets, SystemClock(), m_socket, bytes.data(), bytes.size());
 }
 
 bool VeskConnection::SendText(std::string_view text) {
