@@ -39,6 +39,6 @@ void AddressRefresher::Run() {
         loggedError = read ? 0 : errorCode;
         hold.lock();
         if (read) m_latest = std::move(read);
-        m_wake.wait_for(hold, m_period, [this] { return m_stopping; });
+        m_clock.WaitFor(hold, m_wake, kPeriod, [this] { return m_stopping; });
     }
 }

@@ -14,15 +14,17 @@
 #include <vector>
 
 #include "platform/network_addresses.h"
+#include "platform/steady_clock.h"
 
 class AddressRefresher {
 public:
     // Often enough that a cable plugged in or a new address shows within moments.
     static constexpr std::chrono::milliseconds kPeriod{5000};
 
-    // `addresses` must outlive the refresher.
-    explicit AddressRefresher(NetworkAddresses& addresses, std::chrono::milliseconds period = kPeriod)
-        : m_addresses(addresses), m_period(period) {}
+    // `addresses` and `clock`, on which the pause between reads runs, must outlive the
+    // refresher.
+    AddressRefresher(NetworkAddresses& addresses, SteadyClock& clock)
+        : m_addresses(addresses), m_clock(clock) {}
     ~AddressRefresher() { Stop(); }
     AddressRefresher(const AddressRefresher&) = delete;
     AddressRefresher& operator=(const AddressRefresher&) = delete;
@@ -43,7 +45,7 @@ private:
     void Run();
 
     NetworkAddresses& m_addresses;
-    const std::chrono::milliseconds m_period;
+    SteadyClock& m_clock;
     std::thread m_thread;  // the window's thread only
     mutable std::mutex m_lock;  // guards the three below; never held during a read
     std::condition_variable m_wake;

@@ -5,6 +5,7 @@
 #include "fsuipc/session_globals.h"
 #include "log/log_message.h"
 #include "platform/descriptor_limit.h"
+#include "platform/steady_clock.h"
 
 bool CFSUIPCtoVeskApp::InitInstance(StatusWindow& window, SocketApi& sockets,
                                     IpcTransport& transport, AddressRefresher& addresses,
@@ -30,10 +31,10 @@ int RunFSUIPCtoVesk(const std::vector<std::string>& arguments, bool ignoreCase) 
     const std::unique_ptr<SocketApi> sockets = MakeSystemSocketApi();
     const std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();
     const std::unique_ptr<NetworkAddresses> systemAddresses = MakeSystemNetworkAddresses();
-    AddressRefresher addresses(*systemAddresses);
+    AddressRefresher addresses(*systemAddresses, SystemClock());
     // Every client's connection is a descriptor, and so is the simulator link: the limit
     // on sessions keeps enough back that idle clients never keep the simulator away.
-    SystemBridgeParts parts(*sockets, SessionLimit(RaiseDescriptorLimit()));
+    SystemBridgeParts parts(*sockets, SystemClock(), SessionLimit(RaiseDescriptorLimit()));
     CFSUIPCtoVeskApp application;
     application.InitInstance(*window, *sockets, *transport, addresses, parts);
     return 0;

@@ -7,6 +7,7 @@
 
 #include "net/listener.h"
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 
 class BridgeParts {
 public:
@@ -29,12 +30,12 @@ public:
     virtual void StopSocketServe() = 0;
 };
 
-// The bridge's real parts. The client service uses `sockets`, which must outlive it, and
-// serves at most `maxSessions` clients at once.
+// The bridge's real parts. The client service uses `sockets` and pauses and waits on
+// `clock`, both of which must outlive it, and serves at most `maxSessions` clients at once.
 class SystemBridgeParts final : public BridgeParts {
 public:
-    SystemBridgeParts(SocketApi& sockets, std::size_t maxSessions)
-        : m_sockets(sockets), m_maxSessions(maxSessions) {}
+    SystemBridgeParts(SocketApi& sockets, SteadyClock& clock, std::size_t maxSessions)
+        : m_sockets(sockets), m_clock(clock), m_maxSessions(maxSessions) {}
 
     void ResetSimData() override;
     void InitMcpRecords() override;
@@ -47,5 +48,6 @@ public:
 
 private:
     SocketApi& m_sockets;
+    SteadyClock& m_clock;
     const std::size_t m_maxSessions;
 };

@@ -12,6 +12,7 @@ void SystemBridgeParts::InitMcpRecords() { ::InitMcpRecords(); }
 
 bool SystemBridgeParts::StartSocketServe() {
     ServiceSettings settings;
+    settings.clock = m_clock;
     settings.maxSessions = m_maxSessions;
     return ::StartSocketServe(m_sockets, std::move(settings));
 }

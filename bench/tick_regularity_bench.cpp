@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/bridge_parts.h"
 #include "bench/bench_support.h"
+#include "platform/steady_clock.h"
 #include "platform/stop_signal.h"
 
 namespace {
@@ -22,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 // The real parts, with the start of every tick stamped and an end after `seconds`.
 class StampingParts final : public BridgeParts {
 public:
-    StampingParts(SocketApi& sockets, double seconds) : m_seconds(seconds), m_real(sockets, kMaxSessions) {}
+    StampingParts(SocketApi& sockets, double seconds)
+        : m_seconds(seconds), m_real(sockets, SystemClock(), kMaxSessions) {}
     std::vector<Clock::time_point> stamps;
     int connectedTicks = 0;
 
@@ -63,7 +65,7 @@ void BM_TickRegularity(benchmark::State& state) {
         const auto window = MakeSystemStatusWindow();
         const auto transport = MakeSystemIpcTransport();
         const auto systemAddresses = MakeSystemNetworkAddresses();
-        AddressRefresher addresses(*systemAddresses);
+        AddressRefresher addresses(*systemAddresses, SystemClock());
         CFSUIPCtoVeskApp().InitInstance(*window, *sockets, *transport, addresses, parts);
     }
     sim->Terminate();

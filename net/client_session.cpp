@@ -80,7 +80,9 @@ private:
     }
 
     void Send(std::span<const std::uint8_t> bytes) {
-        if (!SendAll(m_sockets, m_socket, bytes.data(), bytes.size())) NoteFailure();
+        if (!SendAll(m_sockets, m_shared.clock, m_socket, bytes.data(), bytes.size())) {
+            NoteFailure();
+        }
     }
 
     // Called right after a receive or send failed: notes a peer that stopped answering
@@ -105,8 +107,8 @@ private:
     Next SendSimData() {
         // The number kept is the one of the record copied, so that a record published
         // between the wait and the copy is not served twice.
-        m_lastServedSeq =
-            CopyNewerSimData(m_lastServedSeq, kNewRecordPatience, g_serverRunning, &m_record);
+        m_lastServedSeq = CopyNewerSimData(m_shared.clock, m_lastServedSeq, kNewRecordPatience,
+                                           g_serverRunning, &m_record);
         m_record.recordTag.Write(vesk_tag::kSimData);  // the default record carries the tag too
         Send({reinterpret_cast<const std::uint8_t*>(&m_record), sizeof m_record});
         return Next::kNextCommand;

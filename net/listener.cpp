@@ -1,6 +1,7 @@
 #include "net/listener.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "log/log_message.h"
@@ -30,6 +31,7 @@ constexpr auto kListenRetryPause = std::chrono::seconds(2);
 // what the listener is doing.
 struct SharedListenerState {
     std::mutex lock;  // guards the members below and g_listenSocket
+    std::condition_variable stopCame;  // notified once `stopping` is set: it ends the pauses
     bool stopping = false;
     SessionThreads* sessions = nullptr;  // while the listener serves
     ListenerReport report;
@@ -73,6 +75,12 @@ void ShowSessionsToTheStop(SessionThreads* sessions) {
     std::lock_guard<std::mutex> hold(g_listenerState.lock);
     g_listenerState.sessions = sessions;
     if (sessions != nullptr && g_listenerState.stopping) sessions->ReleaseAll();
+}
+
+// Waits out `pause` on `clock`, or less when the stop comes.
+void PauseUnlessStopped(SteadyClock& clock, SteadyClock::Duration pause) {
+    std::unique_lock<std::mutex> hold(g_listenerState.lock);
+    clock.WaitFor(hold, g_listenerState.stopCame, pause, [] { return g_listenerState.stopping; });
 }
 
 // The listener's sessions while it serves, and whether clients can connect.
@@ -158,7 +166,8 @@ SocketHandle NextConnection(SocketApi& sockets, Admission& admission, SocketHand
 // Accepts connections and hands each to its session's start, taking the next one at
 // once: connections that come in a burst are drained from the short listen queue as
 // fast as they arrive.
-void ServeConnections(SocketApi& sockets, Admission& admission, SocketHandle listener) {
+void ServeConnections(SocketApi& sockets, SteadyClock& clock, Admission& admission,
+                      SocketHandle listener) {
     do {
         Ipv4Endpoint peer;
         const SocketHandle client = NextConnection(sockets, admission, listener, &peer);
@@ -172,7 +181,7 @@ void ServeConnections(SocketApi& sockets, Admission& admission, SocketHandle lis
         }
         LogMessage("Vesk Socket: accept failed");
         admission.Look();
-        std::this_thread::sleep_for(kAcceptRetryPause);
+        PauseUnlessStopped(clock, kAcceptRetryPause);
     } while (g_serverRunning.load());
 }
 
@@ -203,7 +212,7 @@ void LogListenFailure(ListenerState state) {
 // Serves on a listening socket until the stop. False when it could not begin (the thread
 // that starts the sessions could not start).
 bool ServeOn(SocketApi& sockets, const ServiceSettings& settings, SocketHandle listener) {
-    SessionShared shared(settings.uploadBudgetBytes);
+    SessionShared shared(settings.clock, settings.uploadBudgetBytes);
     SessionThreads sessions(sockets, settings.startSession, shared);
     if (!sessions.Begin()) {
         LogMessage("Vesk Socket: creating client thread failed");
@@ -211,19 +220,10 @@ bool ServeOn(SocketApi& sockets, const ServiceSettings& settings, SocketHandle l
     }
     ShowSessionsToTheStop(&sessions);
     Admission admission(sockets, settings, sessions);
-    ServeConnections(sockets, admission, listener);
+    ServeConnections(sockets, settings.clock, admission, listener);
     sessions.Finish();
     ShowSessionsToTheStop(nullptr);
     return true;
-}
-
-// Waits out the pause before the next try to listen; false when the stop came.
-bool PauseBeforeListeningAgain() {
-    const auto end = std::chrono::steady_clock::now() + kListenRetryPause;
-    while (g_serverRunning.load() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
-    }
-    return g_serverRunning.load();
 }
 
 // The SocketServe thread. A port that cannot be opened, or a service that cannot begin
@@ -248,7 +248,8 @@ void SocketServe(SocketApi& sockets, const ServiceSettings& settings) {
         }
         lastFailure = outcome.state;
         Report(outcome);
-    } while (PauseBeforeListeningAgain());
+        PauseUnlessStopped(settings.clock, kListenRetryPause);
+    } while (g_serverRunning.load());
 }
 
 }  // namespace
@@ -294,6 +295,7 @@ void StopSocketServe(SocketApi& sockets) {
         // closing the program does not wait on an idle client.
         if (g_listenerState.sessions != nullptr) g_listenerState.sessions->ReleaseAll();
     }
+    g_listenerState.stopCame.notify_all();
     g_listenerThread.join();
     Report({ListenerState::kStopped});
 }

@@ -1,9 +1,9 @@
 #include "net/send_all.h"
 
 #include <chrono>
-#include <thread>
 
-bool SendAll(SocketApi& sockets, SocketHandle socket, const void* bytes, std::size_t length) {
+bool SendAll(SocketApi& sockets, SteadyClock& clock, SocketHandle socket, const void* bytes,
+             std::size_t length) {
     const auto* next = static_cast<const std::uint8_t*>(bytes);
     std::size_t sent = 0;
     while (sent < length) {
@@ -12,7 +12,7 @@ bool SendAll(SocketApi& sockets, SocketHandle socket, const void* bytes, std::si
         if (count > 0) {
             sent += static_cast<std::size_t>(count);
         } else if (sockets.IsTryAgain(sockets.LastSocketError())) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            clock.SleepFor(std::chrono::milliseconds(50));
         } else {
             return false;
         }

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 
 // Sends all `length` bytes, at most 0x7FFFFFFF a call. A send the socket layer asks to
-// try again (WSATRY_AGAIN) is repeated after 50 ms. True when everything was sent; a
-// length of 0 sends nothing and succeeds.
-bool SendAll(SocketApi& sockets, SocketHandle socket, const void* bytes, std::size_t length);
+// try again (WSATRY_AGAIN) is repeated after a pause of 50 ms on `clock`. True when
+// everything was sent; a length of 0 sends nothing and succeeds.
+bool SendAll(SocketApi& sockets, SteadyClock& clock, SocketHandle socket, const void* bytes,
+             std::size_t length);

@@ -1,7 +1,7 @@
 // What the client service is given at its start, and the bridge's own values: how session
-// threads are started, how many sessions it serves at once, how it watches for peers that
-// vanish, and how much memory uploads in progress may hold together. Tests shorten or
-// lower these values here and nowhere else.
+// threads are started, the clock of its pauses and waits, how many sessions it serves at
+// once, how it watches for peers that vanish, and how much memory uploads in progress may
+// hold together. Tests shorten or lower these values here and nowhere else.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 
 // Starts a thread running `body`: true and the thread in *thread, or false.
 using ThreadStarter = std::function<bool(std::function<void()> body, std::thread* thread)>;
@@ -45,6 +46,8 @@ std::size_t SessionLimit(std::optional<std::size_t> descriptorLimit);
 
 struct ServiceSettings {
     ThreadStarter startSession = StartSystemThread;
+    // The listener's pauses, and the sessions' pauses and waits for a newer record.
+    std::reference_wrapper<SteadyClock> clock = SystemClock();
     std::size_t maxSessions = kMaxSessions;
     PeerWatch peerWatch = kSessionPeerWatch;
     std::size_t uploadBudgetBytes = kUploadBudgetBytes;

@@ -1,7 +1,7 @@
 #include "net/session_shared.h"
 
 bool LinePace::Take(int* heldBack) {
-    const auto now = std::chrono::steady_clock::now();
+    const SteadyClock::Instant now = m_clock.Now();
     std::lock_guard<std::mutex> hold(m_lock);
     if (now < m_next) {
         ++m_heldBack;

@@ -139,7 +139,8 @@ void SessionThreads::RunStarter() {
 
 bool SessionThreads::PauseAfterFailedStart() {
     std::unique_lock<std::mutex> hold(m_lock);
-    return !m_changed.wait_for(hold, kStartRetryPause, [this] { return m_finishing || m_released; });
+    return !m_shared.clock.WaitFor(hold, m_changed, kStartRetryPause,
+                                   [this] { return m_finishing || m_released; });
 }
 
 // Whatever fails, the connection is closed and no started thread is left unrecorded: the

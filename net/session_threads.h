@@ -25,7 +25,7 @@
 class SessionThreads {
 public:
     // `startSession` starts the session threads (tests substitute one that fails); the
-    // sessions share `shared`.
+    // sessions share `shared`, on whose clock the pause after a failed start runs.
     SessionThreads(SocketApi& sockets, ThreadStarter startSession, SessionShared& shared);
     ~SessionThreads();
     SessionThreads(const SessionThreads&) = delete;

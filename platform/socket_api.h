@@ -31,6 +31,21 @@ struct Ipv4Endpoint {
     std::uint16_t port = 0;
 };
 
+// How a connect ended (ConnectWithin).
+enum class ConnectResult {
+    kConnected,
+    kRefused,      // the peer answered with a reset: nothing listens there, or a firewall rejects
+    kTimedOut,     // no answer in time: the packets are dropped on the way, or nobody is there
+    kReset,        // the connection was reset while it was being made
+    kUnreachable,  // the system knows no way there (no route to the network or the host)
+    kFailed,       // any other failure
+};
+
+struct ConnectOutcome {
+    ConnectResult result = ConnectResult::kFailed;
+    int errorCode = 0;  // the system's error code; 0 when connected
+};
+
 // How a wait for a socket ended.
 enum class SocketWait {
     kReady,     // a receive (or an accept) would not block
@@ -72,8 +87,14 @@ public:
     // May block while the system asks a name server.
     virtual std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) = 0;
 
-    // Connects to `address` (host byte order) and `port`. False on failure.
-    virtual bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) = 0;
+    // Connects to `address` (host byte order) and `port`, waiting at most `timeoutMs`
+    // (negative: as long as the system keeps trying). Says how it ended, with the system's
+    // error code, which is also left as the thread's last socket error; a connect that
+    // ran out of `timeoutMs` gives kTimedOut with the system's code for a time-out
+    // (ETIMEDOUT, WSAETIMEDOUT). The socket is blocking again afterwards; after a failure
+    // it is only to be closed.
+    virtual ConnectOutcome ConnectWithin(SocketHandle socket, std::uint32_t address,
+                                         std::uint16_t port, int timeoutMs) = 0;
 
     // Waits for bytes and receives up to `size` of them. Returns their count; 0 when the
     // peer has closed (or the receiving side was shut down); -1 on failure.

@@ -31,11 +31,12 @@ std::int32_t CopySimData(SimDataRecord* out) {
     return g_simDataSeq.load(std::memory_order_relaxed);
 }
 
-std::int32_t CopyNewerSimData(std::int32_t lastServed, std::chrono::milliseconds patience,
+std::int32_t CopyNewerSimData(SteadyClock& clock, std::int32_t lastServed,
+                              std::chrono::milliseconds patience,
                               const std::atomic<bool>& keepWaiting, SimDataRecord* out) {
     std::unique_lock<std::mutex> hold(g_simDataLock);
     if (g_simDataSeq.load(std::memory_order_relaxed) != 0) {
-        g_simDataPublished.wait_for(hold, patience, [&] {
+        clock.WaitFor(hold, g_simDataPublished, patience, [&] {
             return g_simDataSeq.load(std::memory_order_relaxed) != lastServed ||
                    !keepWaiting.load();
         });

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/steady_clock.h"
 #include "simdata/sim_data_record.h"
 
 // The one record. Written only on the window's thread (reset, publication).
@@ -39,10 +40,11 @@ void PublishSimData(const SimDataRecord& record);
 std::int32_t CopySimData(SimDataRecord* out);
 
 // Like CopySimData, but first waits while the counter still equals `lastServed`: until
-// a newer record is published, `patience` has passed, or `keepWaiting` is false (see
-// WakeSimDataWaiters). Does not wait while the counter is 0 (nothing published yet).
-// Returns the counter of the record copied. Any thread but the window's.
-std::int32_t CopyNewerSimData(std::int32_t lastServed, std::chrono::milliseconds patience,
+// a newer record is published, `patience` has passed on `clock`, or `keepWaiting` is
+// false (see WakeSimDataWaiters). Does not wait while the counter is 0 (nothing
+// published yet). Returns the counter of the record copied. Any thread but the window's.
+std::int32_t CopyNewerSimData(SteadyClock& clock, std::int32_t lastServed,
+                              std::chrono::milliseconds patience,
                               const std::atomic<bool>& keepWaiting, SimDataRecord* out);
 
 // Makes every CopyNewerSimData that waits look at its `keepWaiting` again. Call it after

@@ -214,18 +214,21 @@ std::optional<std::uint32_t> ScriptedSocketApi::ResolveIpv4Host(const std::strin
     return found->second;
 }
 
-// A connected socket behaves as a peer that stays open and sends nothing.
-bool ScriptedSocketApi::ConnectTo(SocketHandle socket, std::uint32_t, std::uint16_t) {
+// A connected socket behaves as a peer that stays open and sends nothing. A connect made
+// to fail fails at once, whatever its time-out.
+ConnectOutcome ScriptedSocketApi::ConnectWithin(SocketHandle socket, std::uint32_t, std::uint16_t,
+                                                int) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (CountCall(Op::kConnect)) return false;
+    int error = 0;
+    if (CountCall(Op::kConnect, &error)) return {ConnectResult::kFailed, error};
     Socket* connecting = Find(socket);
     if (connecting == nullptr) {
         SetError(kBadHandle);
-        return false;
+        return {ConnectResult::kFailed, kBadHandle};
     }
     connecting->peer = true;
     connecting->peerOpen = true;
-    return true;
+    return {ConnectResult::kConnected, 0};
 }
 
 std::int64_t ScriptedSocketApi::ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) {
@@ -290,7 +293,7 @@ SocketWait ScriptedSocketApi::WaitReadable(SocketHandle socket, int timeoutMs) {
         m_changed.wait(hold, ready);
         return SocketWait::kReady;
     }
-    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready)
+    return m_clock.WaitFor(hold, m_changed, std::chrono::milliseconds(timeoutMs), ready)
                ? SocketWait::kReady
                : SocketWait::kTimedOut;
 }

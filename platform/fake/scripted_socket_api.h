@@ -4,8 +4,9 @@
 //
 // A scripted peer is a connection whose incoming bytes arrive in pieces of scripted sizes;
 // after them the peer closes, or stays open until the test closes it or the connection is
-// shut down. Receives and waits that have nothing to take block (up to a wait's time-out)
-// like the system's, so nothing that waits on the fake keeps a core busy.
+// shut down. Receives and waits that have nothing to take block (up to a wait's time-out,
+// on the clock given, the system's unless a test gives a fake) like the system's, so
+// nothing that waits on the fake keeps a core busy.
 //
 // Threads: any; one lock inside guards everything.
 #pragma once
@@ -23,6 +24,7 @@
 
 #include "platform/fake/call_journal.h"
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 
 class ScriptedSocketApi final : public SocketApi {
 public:
@@ -54,8 +56,12 @@ public:
     // Whether a peer closes once its scripted bytes are taken.
     enum class PeerEnd { kCloses, kStaysOpen };
 
-    // `journal`, when given, receives "SocketStartup" and "SocketCleanup".
-    explicit ScriptedSocketApi(CallJournal* journal = nullptr) : m_journal(journal) {}
+    // `journal`, when given, receives "SocketStartup" and "SocketCleanup". WaitReadable's
+    // time-outs run on `clock`.
+    explicit ScriptedSocketApi(CallJournal* journal = nullptr)
+        : ScriptedSocketApi(SystemClock(), journal) {}
+    explicit ScriptedSocketApi(SteadyClock& clock, CallJournal* journal = nullptr)
+        : m_clock(clock), m_journal(journal) {}
 
     // --- Failures. Calls are counted per kind from 1, from the fake's creation on.
 
@@ -108,7 +114,8 @@ public:
     bool ListenOn(SocketHandle socket, int backlog) override;
     SocketHandle AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer) override;
     std::optional<std::uint32_t> ResolveIpv4Host(const std::string& host) override;
-    bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override;
+    ConnectOutcome ConnectWithin(SocketHandle socket, std::uint32_t address, std::uint16_t port,
+                                 int timeoutMs) override;
     std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override;
     std::int64_t SendSome(SocketHandle socket, const void* bytes, std::size_t size) override;
     SocketWait WaitReadable(SocketHandle socket, int timeoutMs) override;
@@ -166,6 +173,7 @@ private:
     SocketHandle NewSocket(Socket socket);
     bool Acceptable(SocketHandle listener) const;
 
+    SteadyClock& m_clock;
     CallJournal* const m_journal;
     mutable std::mutex m_lock;  // guards the members below
     std::condition_variable m_changed;

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,6 +31,18 @@ auto Restarting(Call call) {
     for (;;) {
         const auto result = call();
         if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+ConnectResult ConnectResultOf(int errorCode) {
+    switch (errorCode) {
+        case 0: return ConnectResult::kConnected;
+        case ECONNREFUSED: return ConnectResult::kRefused;
+        case ETIMEDOUT: return ConnectResult::kTimedOut;
+        case ECONNRESET: return ConnectResult::kReset;
+        case EHOSTUNREACH:
+        case ENETUNREACH: return ConnectResult::kUnreachable;
+        default: return ConnectResult::kFailed;
     }
 }
 
@@ -72,9 +85,31 @@ public:
         return ResolveIpv4(host);
     }
 
-    bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
+    // Made without blocking, so that the wait for it can end at the time-out.
+    ConnectOutcome ConnectWithin(SocketHandle socket, std::uint32_t address, std::uint16_t port,
+                                 int timeoutMs) override {
+        const int flags = fcntl(Fd(socket), F_GETFL);
+        fcntl(Fd(socket), F_SETFL, flags | O_NONBLOCK);
         const sockaddr_in ipv4 = Ipv4SocketAddress(address, port);
-        return connect(Fd(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
+        int error = 0;
+        if (connect(Fd(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) != 0) {
+            error = errno;
+        }
+        if (error == EINPROGRESS) {
+            pollfd done{Fd(socket), POLLOUT, 0};
+            const int polled = Restarting([&] { return poll(&done, 1, timeoutMs); });
+            socklen_t length = sizeof error;
+            if (polled < 0) {
+                error = errno;
+            } else if (polled == 0) {
+                error = ETIMEDOUT;
+            } else if (getsockopt(Fd(socket), SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+                error = errno;
+            }
+        }
+        fcntl(Fd(socket), F_SETFL, flags);
+        errno = error;
+        return {ConnectResultOf(error), error};
     }
 
     std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override {

@@ -20,6 +20,24 @@ SOCKET Socket(SocketHandle socket) { return static_cast<SOCKET>(socket); }
 // Windows Sockets take at most INT_MAX bytes a call.
 int Chunk(std::size_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size); }
 
+// Whether a socket blocks. FIONBIO is unsigned in the headers, ioctlsocket takes a long.
+void SetBlocking(SOCKET socket, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    ioctlsocket(socket, static_cast<long>(FIONBIO), &nonBlocking);
+}
+
+ConnectResult ConnectResultOf(int errorCode) {
+    switch (errorCode) {
+        case 0: return ConnectResult::kConnected;
+        case WSAECONNREFUSED: return ConnectResult::kRefused;
+        case WSAETIMEDOUT: return ConnectResult::kTimedOut;
+        case WSAECONNRESET: return ConnectResult::kReset;
+        case WSAEHOSTUNREACH:
+        case WSAENETUNREACH: return ConnectResult::kUnreachable;
+        default: return ConnectResult::kFailed;
+    }
+}
+
 class WinsockSocketApi final : public SocketApi {
 public:
     bool Startup(int* errorCode) override {
@@ -63,9 +81,39 @@ public:
         return ResolveIpv4(host);
     }
 
-    bool ConnectTo(SocketHandle socket, std::uint32_t address, std::uint16_t port) override {
+    // Made without blocking, so that the wait for it can end at the time-out. A connect
+    // that fails shows as an exception on the socket, a connect that succeeds as writable.
+    ConnectOutcome ConnectWithin(SocketHandle socket, std::uint32_t address, std::uint16_t port,
+                                 int timeoutMs) override {
+        SetBlocking(Socket(socket), false);
         const sockaddr_in ipv4 = Ipv4SocketAddress(address, port);
-        return connect(Socket(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) == 0;
+        int error = 0;
+        if (connect(Socket(socket), reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4) != 0) {
+            error = WSAGetLastError();
+        }
+        if (error == WSAEWOULDBLOCK) {
+            fd_set written;
+            fd_set failed;
+            FD_ZERO(&written);
+            FD_ZERO(&failed);
+            FD_SET(Socket(socket), &written);
+            FD_SET(Socket(socket), &failed);
+            timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+            const int selected =
+                select(0, nullptr, &written, &failed, timeoutMs < 0 ? nullptr : &timeout);
+            int length = sizeof error;
+            if (selected == SOCKET_ERROR) {
+                error = WSAGetLastError();
+            } else if (selected == 0) {
+                error = WSAETIMEDOUT;
+            } else if (getsockopt(Socket(socket), SOL_SOCKET, SO_ERROR,
+                                  reinterpret_cast<char*>(&error), &length) != 0) {
+                error = WSAGetLastError();
+            }
+        }
+        SetBlocking(Socket(socket), true);
+        WSASetLastError(error);
+        return {ConnectResultOf(error), error};
     }
 
     std::int64_t ReceiveSome(SocketHandle socket, void* buffer, std::size_t size) override {

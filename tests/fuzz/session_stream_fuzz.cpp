@@ -8,6 +8,7 @@
 #include "net/service_settings.h"
 #include "net/service_state.h"
 #include "platform/fake/scripted_socket_api.h"
+#include "platform/steady_clock.h"
 #include "tests/support/bridge_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SocketHandle peer = sockets.AddPeer({data + 2, size - 2}, pieces);
     g_serverRunning = true;
     SessionConnection connection(sockets, peer);
-    SessionShared shared(kUploadBudgetBytes);
+    SessionShared shared(SystemClock(), kUploadBudgetBytes);
     ServeClient(sockets, connection, shared);
     if (shared.uploads.Drawn() != 0) __builtin_trap();
     if (g_clientCount.load() != 0 || !sockets.Closed(peer)) __builtin_trap();

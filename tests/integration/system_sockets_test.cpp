@@ -1,6 +1,7 @@
 // The system's own sockets behind the seam (BSD sockets on Linux, Winsock under Wine), on a
 // port of the test's own: the port held exclusively, a restart that listens at once after
-// a stop with a client connected, and the watch for vanished peers taken by the system.
+// a stop with a client connected, a connect that says how it ended, and the watch for
+// vanished peers taken by the system.
 #ifdef _WIN32
 #include <winsock2.h>
 #else
@@ -84,7 +85,8 @@ protected:
     // A client connected to the listener, and the listener's side of the connection.
     std::pair<SocketHandle, SocketHandle> Connection(SocketHandle listener) {
         const SocketHandle client = Open();
-        EXPECT_TRUE(sockets->ConnectTo(client, kLoopback, kTestPort)) << sockets->LastSocketError();
+        EXPECT_EQ(sockets->ConnectWithin(client, kLoopback, kTestPort, -1).result, ConnectResult::kConnected)
+            << sockets->LastSocketError();
         const SocketHandle served = sockets->AcceptConnection(listener, nullptr);
         EXPECT_NE(served, kNoSocket);
         return {client, served};
@@ -152,6 +154,21 @@ TEST_F(SystemSocketsTest, AListenerStartedAgainAfterAStopWithAClientListensAtOnc
     const SocketHandle again = Open();
     EXPECT_TRUE(sockets->BindSocket(again, 0, kTestPort)) << sockets->LastSocketError();
     EXPECT_TRUE(sockets->ListenOn(again, 6)) << sockets->LastSocketError();
+}
+
+// A connect with a time-out says how it ended: connected to a listener, refused once
+// nothing listens (with the system's error code, also left as the last socket error).
+TEST_F(SystemSocketsTest, AConnectSaysWhetherItConnectedOrWasRefused) {
+    const SocketHandle listener = Listening(kLoopback);
+    const ConnectOutcome connected = sockets->ConnectWithin(Open(), kLoopback, kTestPort, 5000);
+    EXPECT_EQ(connected.result, ConnectResult::kConnected) << connected.errorCode;
+    EXPECT_EQ(connected.errorCode, 0);
+    sockets->CloseSocket(listener);
+    Forget(listener);
+    const ConnectOutcome refused = sockets->ConnectWithin(Open(), kLoopback, kTestPort, 5000);
+    EXPECT_EQ(refused.result, ConnectResult::kRefused) << refused.errorCode;
+    EXPECT_NE(refused.errorCode, 0);
+    EXPECT_EQ(sockets->LastSocketError(), refused.errorCode);
 }
 
 // The watch for vanished peers is taken by the system on an accepted connection.

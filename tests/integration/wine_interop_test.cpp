@@ -1,13 +1,20 @@
-// A Linux client talking to the Windows bridge under Wine. Runs when FSV_WINDOWS_BIN
-// names the Windows build's program directory (scripts/test sets it after the Windows
-// build); skipped otherwise.
+// A Linux client talking to the Windows bridge under Wine, and the Windows vesk-client's
+// doctor. Runs when FSV_WINDOWS_BIN names the Windows build's program directory
+// (scripts/test sets it after the Windows build); skipped otherwise.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <thread>
 
+#include "tests/support/doctor_checklist.h"
 #include "tests/support/example_client.h"
 #include "tests/support/programs.h"
 
@@ -41,8 +48,17 @@ protected:
         return child;
     }
 
-    ::testing::AssertionResult StartSim() {
-        sim = StartWindowsProgram("fsuipc-sim", {"--static"});
+    // One of the Windows programs, run to its end.
+    ChildResult RunWindowsProgram(const std::string& name, const std::vector<std::string>& arguments) {
+        std::vector<std::string> line{windowsBin + "/" + name + ".exe"};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        ChildResult result = RunChild({wineRun, line, {}}, kRunTimeoutMs);
+        result.output = WithUnixLineEnds(result.output);
+        return result;
+    }
+
+    ::testing::AssertionResult StartSim(const std::vector<std::string>& arguments = {"--static"}) {
+        sim = StartWindowsProgram("fsuipc-sim", arguments);
         std::string line;
         if (sim && sim->ReadLine(&line, kStartTimeoutMs) && line == "ready") {
             return ::testing::AssertionSuccess();
@@ -125,6 +141,41 @@ TEST_F(WineInteropTest, ExampleClientConnectsAgainWhenTheWindowsBridgeRestarts) 
     watch.ExpectPausesBetweenTries();
     ASSERT_TRUE(StartBridge());
     EXPECT_TRUE(watch.Shows("0 0 0 135"));
+}
+
+// The Windows doctor against the Windows bridge beside the flying Windows substitute, once
+// the bridge has polled it: every check passes.
+TEST_F(WineInteropTest, WindowsDoctorPassesEveryCheckBesideAFlyingSimulator) {
+    ASSERT_TRUE(StartSim({}));
+    ASSERT_TRUE(StartBridge());
+    std::string platform;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    while (std::chrono::steady_clock::now() < deadline && platform != "platformName = \"WIN32\"\n") {
+        platform = RunClient({"record", "--field", "platformName"}).output;
+    }
+    const ChildResult doctor = RunWindowsProgram("vesk-client", {"doctor"});
+    std::cout << doctor.output;
+    EXPECT_EQ(FailedCheck(doctor.output), "") << doctor.output;
+    EXPECT_EQ(doctor.exitCode, 0);
+}
+
+// Where nothing listens, on a port this test holds without listening, so that no other
+// program can: the Windows doctor says that the connection was refused.
+TEST_F(WineInteropTest, WindowsDoctorSaysRefusedWhereNothingListens) {
+    const int held = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const ChildResult doctor =
+        RunWindowsProgram("vesk-client", {"doctor", "--port", std::to_string(ntohs(address.sin_port))});
+    close(held);
+    std::cout << doctor.output;
+    EXPECT_EQ(FailedCheck(doctor.output), "connection") << doctor.output;
+    EXPECT_NE(CheckLines(doctor.output, "connection").find("refused after"), std::string::npos) << doctor.output;
+    EXPECT_EQ(doctor.exitCode, 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "net/service_settings.h"
 #include "net/service_state.h"
 #include "net/stored_blobs.h"
+#include "platform/fake/fake_clock.h"
 #include "platform/fake/scripted_socket_api.h"
 #include "simdata/sim_data.h"
 #include "tests/support/bridge_state.h"
@@ -63,8 +64,10 @@ protected:
     // that two uploads at once can pass it.
     static constexpr std::size_t kUploadBudget = 3 * 64 * 1024;
 
+    // The sessions' pauses and waits last only as long as the test moves this clock on.
+    FakeClock clock;
     ScriptedSocketApi sockets;
-    SessionShared shared{kUploadBudget};
+    SessionShared shared{clock, kUploadBudget};
     SocketHandle lastPeer = kNoSocket;
 };
 
@@ -130,15 +133,22 @@ TEST_F(ClientSessionTest, SecondRequestWaitsForANewerRecord) {
 
     // Asked again before anything newer exists: the answer waits for the next record.
     sockets.Deliver(peer, Text("rSIMDATA30"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(sockets.Sends(peer).size(), 1u);
     Publish(2);
     ASSERT_TRUE(Eventually([&] { return sockets.Sends(peer).size() == 2; }));
     EXPECT_EQ(LatitudeIn(sockets.Sends(peer)[1]), 2.0);
 
-    // Nothing newer comes: after its waits the session serves the same record again.
+    // Nothing newer comes: after its patience of 100 ms the session serves the same record
+    // again, and not before.
     sockets.Deliver(peer, Text("rSIMDATA30"));
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    clock.Advance(std::chrono::milliseconds(99));
+    EXPECT_EQ(sockets.Sends(peer).size(), 2u);
+    clock.Advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(Eventually([&] { return sockets.Sends(peer).size() == 3; }));
     EXPECT_EQ(LatitudeIn(sockets.Sends(peer)[2]), 2.0);
+    EXPECT_EQ(clock.Waits(), std::vector<SteadyClock::Duration>(2, std::chrono::milliseconds(100)));
 }
 
 TEST_F(ClientSessionTest, FlightPlanIsStoredWithItsTag) {
@@ -339,7 +349,8 @@ TEST_F(ClientSessionTest, AutopilotRecordsAreCheckedThenMerged) {
 }
 
 // With the log on, a dropped command leaves a line, at most one a second: a client that
-// sends nothing but such records does not flood the log.
+// sends nothing but such records does not flood the log. The next line, a second later,
+// counts those held back.
 TEST_F(ClientSessionTest, DroppedAutopilotCommandsAreLoggedAtMostOnceASecond) {
     const CapturedLog log;
     const McpRecord idle = IdleMcpRecord();
@@ -350,6 +361,14 @@ TEST_F(ClientSessionTest, DroppedAutopilotCommandsAreLoggedAtMostOnceASecond) {
                         "match its record (0 more dropped since the last such line)"),
               1);
     EXPECT_EQ(log.Lines("autopilot command dropped"), 1);
+
+    clock.Advance(std::chrono::milliseconds(999));
+    SendsOfASession(wrong);
+    EXPECT_EQ(log.Lines("autopilot command dropped"), 1);
+    clock.Advance(std::chrono::milliseconds(1));
+    SendsOfASession(wrong);
+    EXPECT_EQ(log.Lines("(3 more dropped since the last such line)"), 1);
+    EXPECT_EQ(log.Lines("autopilot command dropped"), 2);
 }
 
 TEST_F(ClientSessionTest, UnknownAndMiscasedCommandsAreIgnored) {

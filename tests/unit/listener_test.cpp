@@ -1,6 +1,6 @@
-// The listener over the socket fake: its start and stop, the sessions it starts for the
-// peers it accepts, the client count, and what it does when the socket layer or a thread
-// start fails.
+// The listener over the socket fake and the fake clock: its start and stop, the sessions
+// it starts for the peers it accepts, the client count, its looks at its sessions, and
+// what it does, and how long it pauses, when the socket layer or a thread start fails.
 #include "net/listener.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/service_state.h"
+#include "platform/fake/fake_clock.h"
 #include "platform/fake/scripted_socket_api.h"
 #include "simdata/sim_data.h"
 #include "tests/support/bridge_state.h"
@@ -25,6 +26,7 @@ namespace {
 
 using Op = ScriptedSocketApi::Op;
 using PeerEnd = ScriptedSocketApi::PeerEnd;
+using std::chrono::milliseconds;
 
 const Bytes kNoFmcDataStart(8, 0xFF);  // the answer to "vFMCDATA20" while no blob is stored
 
@@ -37,6 +39,7 @@ protected:
 
     // Starts the service and waits until its listener has tried to listen.
     ::testing::AssertionResult StartService(ServiceSettings settings = {}) {
+        settings.clock = clock;
         if (!StartSocketServe(sockets, std::move(settings))) {
             return ::testing::AssertionFailure() << "the client service did not start";
         }
@@ -54,7 +57,24 @@ protected:
         return sockets.AddPeer(incoming, {}, PeerEnd::kStaysOpen);
     }
 
-    ScriptedSocketApi sockets;
+    // Moves the clock on a look of the listener's at a time until `done` holds, as time
+    // would pass for a listener waiting for connections.
+    template <typename Done>
+    bool AfterLooks(Done done) {
+        return Eventually([&] {
+            if (done()) return true;
+            clock.Advance(kLook);
+            return false;
+        });
+    }
+
+    // Between connections the listener looks at its sessions every 50 ms.
+    static constexpr milliseconds kLook{50};
+
+    // Every wait and pause of the listener, its starter and its sessions runs on this
+    // clock, the socket fake's waits too: they end only as the test moves it on.
+    FakeClock clock;
+    ScriptedSocketApi sockets{clock};
 };
 
 TEST_F(ListenerTest, CountFollowsTheConnectedClients) {
@@ -96,6 +116,7 @@ TEST_F(ListenerTest, StopEndsASessionWaitingForANewerRecord) {
     ASSERT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
     sockets.Deliver(client, Text("rSIMDATA30"));  // nothing newer comes: its session waits
     ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+    ASSERT_TRUE(clock.WaitForSleepers(2));  // the session's wait, and the listener's
     StopSocketServe(sockets);
     EXPECT_EQ(g_clientCount.load(), 0);
     EXPECT_TRUE(sockets.Closed(client));
@@ -122,7 +143,7 @@ TEST_F(ListenerTest, ClientsThatComeAndGoAreServedOneAfterAnother) {
 }
 
 // A thread that cannot start closes that one connection at once, and the listener goes
-// on: the next client is served.
+// on: the next client is served, its thread started 50 ms after the failed start.
 TEST_F(ListenerTest, AThreadThatCannotStartClosesThatConnectionAndTheNextIsServed) {
     std::atomic<int> attempts{0};
     ASSERT_TRUE(StartService({.startSession = [&](std::function<void()> body, std::thread* thread) {
@@ -134,9 +155,13 @@ TEST_F(ListenerTest, AThreadThatCannotStartClosesThatConnectionAndTheNextIsServe
     EXPECT_TRUE(sockets.Sends(first).empty());
 
     const SocketHandle second = IdleClient(Text("vFMCDATA20"));
+    ASSERT_TRUE(clock.WaitForSleepers(2));  // the starter's pause, and the listener's look
+    clock.Advance(milliseconds(49));
+    EXPECT_EQ(attempts.load(), 1);
+    clock.Advance(milliseconds(1));
     EXPECT_TRUE(Eventually([&] { return sockets.Sends(second).size() == 1; }));
-    EXPECT_TRUE(Eventually(
-        [] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    EXPECT_TRUE(
+        AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
     EXPECT_EQ(attempts.load(), 2);
 }
 
@@ -150,10 +175,15 @@ TEST_F(ListenerTest, WhileNoThreadCanStartEachConnectionIsClosedAtOnce) {
     }}));
     for (int i = 0; i < 3; ++i) {
         const SocketHandle client = IdleClient(Text("vFMCDATA20"));
+        if (i > 0) {
+            // The starter's pause after the last failed start, and the listener's look.
+            ASSERT_TRUE(clock.WaitForSleepers(2));
+            clock.Advance(milliseconds(50));
+        }
         EXPECT_TRUE(Eventually([&] { return sockets.ClosedAbortively(client); })) << i;
         EXPECT_TRUE(sockets.Sends(client).empty());
     }
-    EXPECT_TRUE(Eventually(
+    EXPECT_TRUE(AfterLooks(
         [] { return CurrentListenerReport().state == ListenerState::kNoSessionThread; }));
     StopSocketServe(sockets);
     EXPECT_EQ(attempts.load(), 3);
@@ -180,8 +210,8 @@ TEST_F(ListenerTest, AConnectionBeyondTheLimitIsClosedAtOnce) {
     }
 
     sockets.ClosePeer(connected[0]);
-    EXPECT_TRUE(Eventually(
-        [] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    EXPECT_TRUE(
+        AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
     const SocketHandle next = IdleClient(Text("vFMCDATA20"));
     EXPECT_TRUE(Eventually([&] { return sockets.Sends(next).size() == 1; }));
     EXPECT_FALSE(sockets.Closed(next));
@@ -203,13 +233,13 @@ TEST_F(ListenerTest, RefusalsAreLoggedOncePerBurst) {
     EXPECT_EQ(log.Lines(refusal), 1);
 
     sockets.ClosePeer(first);
-    ASSERT_TRUE(Eventually(
-        [] { return CurrentListenerReport().state == ListenerState::kListening; }));
+    ASSERT_TRUE(
+        AfterLooks([] { return CurrentListenerReport().state == ListenerState::kListening; }));
     const SocketHandle second = IdleClient();
     ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
     const SocketHandle refused = IdleClient();
     ASSERT_TRUE(Eventually([&] { return sockets.ClosedAbortively(refused); }));
-    EXPECT_EQ(log.Lines(refusal), 2);
+    EXPECT_TRUE(Eventually([&] { return log.Lines(refusal) == 2; }));  // logged after the reset
     sockets.ClosePeer(second);
     StopSocketServe(sockets);  // nothing logs once the log is put back
 }
@@ -217,9 +247,9 @@ TEST_F(ListenerTest, RefusalsAreLoggedOncePerBurst) {
 // With the log on, each client's address when it connects and when its session ends.
 TEST_F(ListenerTest, EachClientsAddressIsLoggedWhenItConnectsAndWhenItLeaves) {
     const CapturedLog log;
-    ASSERT_TRUE(StartService());
     const SocketHandle client = IdleClient();
-    sockets.SetPeerEndpoint(client, {0xC0A8011E, 51234});  // 192.168.1.30
+    sockets.SetPeerEndpoint(client, {0xC0A8011E, 51234});  // 192.168.1.30, before the accept
+    ASSERT_TRUE(StartService());
     ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
     EXPECT_EQ(log.Lines("Vesk Socket: client 192.168.1.30:51234 connected"), 1);
     sockets.ClosePeer(client);
@@ -247,27 +277,59 @@ TEST_F(ListenerTest, AClientWhoseSocketCannotBeWatchedIsServed) {
     EXPECT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
 }
 
-// Sessions that ended are joined while nobody else connects.
+// Sessions that ended are joined while nobody else connects: at the listener's next look.
 TEST_F(ListenerTest, EndedSessionsAreJoinedWithoutANewConnection) {
-    ASSERT_TRUE(StartService());
+    std::atomic<int> ended{0};
+    ASSERT_TRUE(StartService({.startSession = [&](std::function<void()> body, std::thread* thread) {
+        return StartSystemThread(
+            [&ended, body = std::move(body)] {
+                body();
+                ++ended;
+            },
+            thread);
+    }}));
     std::vector<SocketHandle> clients;
-    for (int i = 0; i < 20; ++i) clients.push_back(sockets.AddPeer(Text("vFMCDATA20")));
-    ASSERT_TRUE(Eventually([&] {
-        return g_clientCount.load() == 0 &&
-               std::all_of(clients.begin(), clients.end(),
-                           [&](SocketHandle client) { return sockets.Closed(client); });
-    }));
-    EXPECT_TRUE(Eventually([] { return SessionThreadsHeld() == 0; }));
+    for (int i = 0; i < 20; ++i) clients.push_back(IdleClient());
+    ASSERT_TRUE(Eventually([] { return SessionThreadsHeld() == 20; }));
+    for (const SocketHandle client : clients) sockets.ClosePeer(client);
+    ASSERT_TRUE(Eventually([&] { return ended.load() == 20; }));
+    ASSERT_TRUE(clock.WaitForSleepers(1));  // the listener waits for a connection
+    EXPECT_EQ(SessionThreadsHeld(), 20u);   // joined only at a connection or a look
+    clock.Advance(kLook);
+    ASSERT_TRUE(clock.WaitForSleepers(1));  // it has looked, and waits again
+    EXPECT_EQ(SessionThreadsHeld(), 0u);
 }
 
-// A failed accept is logged and tried again: the next connection is served.
+// A failed accept is logged and tried again after a pause of 50 ms: the next connection is
+// served.
 TEST_F(ListenerTest, AfterAFailedAcceptTheNextConnectionIsServed) {
     sockets.FailCall(Op::kAccept, 1, 24);
     const SocketHandle client = sockets.AddPeer(Text("vFMCDATA20"));
     ASSERT_TRUE(StartService());
+    ASSERT_TRUE(clock.WaitForSleepers(1));  // the pause after the failed accept
+    clock.Advance(milliseconds(49));
+    EXPECT_EQ(sockets.Calls(Op::kAccept), 1);
+    clock.Advance(milliseconds(1));
     EXPECT_TRUE(Eventually([&] { return sockets.Sends(client).size() == 1; }));
     EXPECT_EQ(sockets.Calls(Op::kAccept), 2);
     EXPECT_EQ(CurrentListenerReport().state, ListenerState::kListening);
+}
+
+// A port that cannot be opened is tried again 2 s after each failed try, for as long as
+// the service runs; the stop ends the pause at once.
+TEST_F(ListenerTest, APortThatCannotBeOpenedIsTriedAgainEveryTwoSeconds) {
+    sockets.FailCallsFrom(Op::kBind, 1, ScriptedSocketApi::kAddressInUse);
+    ASSERT_TRUE(StartSocketServe(sockets, {.clock = clock}));
+    for (int tries = 1; tries <= 3; ++tries) {
+        ASSERT_TRUE(clock.WaitForSleepers(1));
+        clock.Advance(milliseconds(1999));
+        EXPECT_EQ(sockets.Calls(Op::kBind), tries);
+        EXPECT_EQ(CurrentListenerReport().state, ListenerState::kPortInUse);
+        clock.Advance(milliseconds(1));
+    }
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    StopSocketServe(sockets);
+    EXPECT_EQ(sockets.Calls(Op::kBind), 4);
 }
 
 struct LastingFailureCase {
@@ -279,17 +341,20 @@ class ListenerLastingFailureTest : public ListenerTest,
                                    public ::testing::WithParamInterface<LastingFailureCase> {};
 
 // A wait for a connection, or an accept, that keeps failing at once is retried after a
-// pause, not in a loop.
+// pause of 50 ms, not in a loop, for as long as the service runs; the stop ends the pause.
 TEST_P(ListenerLastingFailureTest, IsRetriedAfterAPauseNotInALoop) {
     sockets.FailCallsFrom(GetParam().failing, 1, 24);
     sockets.AddPeer(Text("vFMCDATA20"));  // the waits see a connection to accept
     ASSERT_TRUE(StartService());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int pause = 0; pause < 6; ++pause) {
+        ASSERT_TRUE(clock.WaitForSleepers(1));
+        clock.Advance(milliseconds(50));
+    }
+    ASSERT_TRUE(clock.WaitForSleepers(1));
     StopSocketServe(sockets);
-    // About one try every 50 ms, for as long as the service runs; a listener that spins
-    // makes hundreds of thousands, one that gives up a single one.
-    EXPECT_GE(sockets.Calls(GetParam().failing), 2);
-    EXPECT_LE(sockets.Calls(GetParam().failing), 50);
+    // The first try and one after each of the 6 pauses that passed.
+    EXPECT_EQ(sockets.Calls(GetParam().failing), 7);
+    EXPECT_EQ(clock.Waits(), std::vector<SteadyClock::Duration>(7, milliseconds(50)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ListenerLastingFailureTest,

@@ -10,6 +10,7 @@
 
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
+#include "platform/fake/fake_clock.h"
 #include "wire/little_endian.h"
 #include "simdata/field_groups.h"
 #include "simdata/poll_cycle.h"
@@ -271,9 +272,9 @@ TEST(SimDataPublicationTest, ReadersNeverSeeATornRecordOrAForeignCounter) {
 // A session's wait for the next record, on a thread of its own, as a session runs it.
 class RecordWaiter {
 public:
-    RecordWaiter(std::int32_t lastServed, std::chrono::milliseconds patience)
-        : m_thread([this, lastServed, patience] {
-              m_seq = CopyNewerSimData(lastServed, patience, m_keepWaiting, &m_record);
+    RecordWaiter(SteadyClock& clock, std::int32_t lastServed, std::chrono::milliseconds patience)
+        : m_thread([this, &clock, lastServed, patience] {
+              m_seq = CopyNewerSimData(clock, lastServed, patience, m_keepWaiting, &m_record);
               m_ended.set_value();
           }) {}
 
@@ -288,6 +289,7 @@ public:
     bool EndsWithin(std::chrono::milliseconds time) {
         return m_future.wait_for(time) == std::future_status::ready;
     }
+    bool Ended() { return EndsWithin(std::chrono::milliseconds(0)); }
     void StopWaiting() {
         m_keepWaiting = false;
         WakeSimDataWaiters();
@@ -304,6 +306,8 @@ private:
     std::thread m_thread;  // last: it uses the members above
 };
 
+// The waits run on a fake clock: only the test moves its time, so a wait ends by its
+// patience exactly when the test says, and otherwise only by what wakes it.
 class SimDataWaitTest : public BridgeStateGuard, public ::testing::Test {
 protected:
     static void Publish(double marker) {
@@ -311,29 +315,34 @@ protected:
         next.latitudeDeg.Set(marker);
         PublishSimData(next);
     }
-    static constexpr auto kForever = std::chrono::hours(1);
+    static constexpr auto kPatience = std::chrono::milliseconds(100);
     static constexpr auto kLongEnough = std::chrono::seconds(10);
+
+    FakeClock clock;
 };
 
 TEST_F(SimDataWaitTest, BeforeTheFirstPublicationItDoesNotWait) {
-    RecordWaiter waiter(0, kForever);
+    RecordWaiter waiter(clock, 0, kPatience);
     ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
     EXPECT_EQ(waiter.Seq(), 0);
+    EXPECT_TRUE(clock.Waits().empty());
 }
 
 TEST_F(SimDataWaitTest, ANewerRecordIsCopiedAtOnce) {
     Publish(1);
     Publish(2);
-    RecordWaiter waiter(1, kForever);
+    RecordWaiter waiter(clock, 1, kPatience);
     ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
     EXPECT_EQ(waiter.Seq(), 2);
     EXPECT_EQ(waiter.Marker(), 2.0);
+    EXPECT_TRUE(clock.Waits().empty());
 }
 
 TEST_F(SimDataWaitTest, ThePublicationWakesTheWaitAndItsRecordIsCopied) {
     Publish(1);
-    RecordWaiter waiter(1, kForever);
-    EXPECT_FALSE(waiter.EndsWithin(std::chrono::milliseconds(50)));
+    RecordWaiter waiter(clock, 1, kPatience);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_FALSE(waiter.Ended());
     Publish(2);
     ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
     EXPECT_EQ(waiter.Seq(), 2);
@@ -342,16 +351,22 @@ TEST_F(SimDataWaitTest, ThePublicationWakesTheWaitAndItsRecordIsCopied) {
 
 TEST_F(SimDataWaitTest, WithNothingNewerTheCurrentRecordComesAgainAfterThePatience) {
     Publish(1);
-    RecordWaiter waiter(1, std::chrono::milliseconds(20));
+    RecordWaiter waiter(clock, 1, kPatience);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    clock.Advance(kPatience - std::chrono::milliseconds(1));
+    EXPECT_FALSE(waiter.Ended());
+    clock.Advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
     EXPECT_EQ(waiter.Seq(), 1);
     EXPECT_EQ(waiter.Marker(), 1.0);
+    EXPECT_EQ(clock.Waits(), std::vector<SteadyClock::Duration>{kPatience});
 }
 
 TEST_F(SimDataWaitTest, ClearingTheFlagAndWakingEndsTheWait) {
     Publish(1);
-    RecordWaiter waiter(1, kForever);
-    EXPECT_FALSE(waiter.EndsWithin(std::chrono::milliseconds(50)));
+    RecordWaiter waiter(clock, 1, kPatience);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_FALSE(waiter.Ended());
     waiter.StopWaiting();
     ASSERT_TRUE(waiter.EndsWithin(kLongEnough));
     EXPECT_EQ(waiter.Seq(), 1);

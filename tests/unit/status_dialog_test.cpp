@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/status_text.h"
 #include "fsuipc/session_globals.h"
+#include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_ipc_transport.h"
 #include "platform/fake/headless_status_window.h"
 #include "platform/fake/scripted_network_addresses.h"
@@ -70,10 +71,12 @@ protected:
 
     CallJournal journal;
     HeadlessStatusWindow window{&journal};
-    ScriptedSocketApi sockets{&journal};
+    // The real listener's looks and pauses run on it: they end only as a test moves it on.
+    FakeClock clock;
+    ScriptedSocketApi sockets{clock, &journal};
     FakeIpcTransport transport;
     ScriptedNetworkAddresses systemAddresses;
-    AddressRefresher addresses{systemAddresses};
+    AddressRefresher addresses{systemAddresses, SystemClock()};  // only the stop ends its pause
     FakeBridgeParts parts{&journal};
 };
 
@@ -174,7 +177,7 @@ TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
 // going, and the record is kept meanwhile.
 TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
     SimCore core;
-    SystemBridgeParts realParts(sockets, kMaxSessions);
+    SystemBridgeParts realParts(sockets, clock, kMaxSessions);
     std::vector<std::int32_t> counters;
     Run(7, realParts, [&](int tick) {
         if (tick == 0) {
@@ -214,7 +217,7 @@ class StatusDialogListenerTest : public StatusDialogTest,
 // The real listener over sockets that fail at one step of opening the port.
 TEST_P(StatusDialogListenerTest, TextSaysWhyClientsCannotConnect) {
     if (GetParam().failing) sockets.FailCallsFrom(*GetParam().failing, 1, GetParam().errorCode);
-    SystemBridgeParts realParts(sockets, kMaxSessions);
+    SystemBridgeParts realParts(sockets, clock, kMaxSessions);
     Run(1, realParts, [&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
@@ -245,21 +248,22 @@ TEST_F(StatusDialogTest, ListenerThreadThatCannotStartIsShown) {
               kLinked + "\n\nClients cannot connect: the bridge could not start its listener.");
 }
 
-// The port held at first, then given up: the listener tries again and the line goes.
+// The port held at first, then given up: the listener tries again 2 s later and the line
+// goes.
 TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
     sockets.FailCallsFrom(Op::kBind, 1, ScriptedSocketApi::kAddressInUse);
-    SystemBridgeParts realParts(sockets, kMaxSessions);
+    SystemBridgeParts realParts(sockets, clock, kMaxSessions);
     Run(2, realParts, [&](int tick) {
         if (tick == 0) {
             ASSERT_TRUE(ListenerLeftItsStart());
         }
         if (tick == 1) {
             sockets.StopFailing(Op::kBind);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (CurrentListenerReport().state != ListenerState::kListening &&
-                   std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            ASSERT_TRUE(clock.WaitForSleepers(1));  // the pause before the next try
+            clock.Advance(std::chrono::milliseconds(1999));
+            EXPECT_EQ(sockets.Calls(Op::kBind), 1);
+            clock.Advance(std::chrono::milliseconds(1));
+            ASSERT_TRUE(WaitForListener(ListenerState::kListening));
         }
     });
     EXPECT_EQ(
@@ -270,9 +274,10 @@ TEST_F(StatusDialogTest, TheLineGoesWhenTheListenerLaterListens) {
 }
 
 // While as many clients are connected as the bridge serves at once, the window says why a
-// further one cannot connect; the line goes when one leaves.
+// further one cannot connect; the line goes when one leaves, at the listener's next look
+// at its sessions (every 50 ms).
 TEST_F(StatusDialogTest, TheLimitIsShownWhileItIsReached) {
-    SystemBridgeParts realParts(sockets, 2);
+    SystemBridgeParts realParts(sockets, clock, 2);
     std::vector<SocketHandle> clients;
     Run(2, realParts, [&](int tick) {
         if (tick == 0) {
@@ -285,8 +290,16 @@ TEST_F(StatusDialogTest, TheLimitIsShownWhileItIsReached) {
         }
         if (tick == 1) {
             sockets.ClosePeer(clients[0]);
-            ASSERT_TRUE(WaitForListener(ListenerState::kListening));
             ASSERT_TRUE(Eventually([] { return g_clientCount.load() == 1; }));
+            ASSERT_TRUE(clock.WaitForSleepers(1));  // the listener waits for a connection
+            EXPECT_EQ(CurrentListenerReport().state, ListenerState::kClientLimit);
+            // The session counts itself out just before it ends: a look may still find
+            // it running, and the next one sees it gone.
+            ASSERT_TRUE(Eventually([&] {
+                if (CurrentListenerReport().state == ListenerState::kListening) return true;
+                clock.Advance(std::chrono::milliseconds(50));
+                return false;
+            }));
         }
     });
     EXPECT_EQ(window.Texts(),

@@ -13,6 +13,7 @@
 #include "wire/little_endian.h"
 #include "tools/common/hex_bytes.h"
 #include "tools/vesk-client/autopilot_fields.h"
+#include "tools/vesk-client/doctor.h"
 #include "tools/vesk-client/record_panel.h"
 #include "tools/vesk-client/record_printer.h"
 #include "tools/vesk-client/vesk_connection.h"
@@ -39,7 +40,10 @@ std::string Usage() {
     "                             (cmdAltitudeFt=12000) need none; changeFlags=N adds bits\n"
     "  raw COMMAND [--hex PAYLOAD] [--read N]\n"
     "                             send a 10-character command (and payload); print N answer "
-    "bytes\n";
+    "bytes\n"
+    "  doctor [--seconds N] [--json]  check the way to the bridge and on to the simulator,\n"
+    "                             watching the records for N seconds (default 5); changes\n"
+    "                             nothing; exits 0 only when every check passed\n";
 }
 
 struct Options {
@@ -52,6 +56,7 @@ struct Options {
     std::vector<std::string> fields;
     std::optional<std::vector<std::uint8_t>> payload;
     std::uint32_t readBytes = 0;
+    double seconds = 5;
 };
 
 // Parses the options anywhere on the line; false on a mistake.
@@ -79,6 +84,10 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options* options) {
             const auto count = ParseNumber(arguments[++i]);
             if (!count) return false;
             options->readBytes = *count;
+        } else if (word == "--seconds" && hasValue) {
+            const auto seconds = ParsePositiveNumber(arguments[++i], 3600);
+            if (!seconds) return false;
+            options->seconds = *seconds;
         } else if (word.rfind("--", 0) == 0) {
             return false;
         } else {
@@ -124,6 +133,7 @@ public:
 
   int Run(const std::function<bool()>& keepWatching) {
       const auto& words = m_options.words;
+      if (words[0] == "doctor") return Doctor();
       // A blob to store is read and checked before anything goes on the network.
       StoredBlob blob;
       if (IsStoreCommand(words)) {
@@ -151,6 +161,13 @@ private:
     int Fail(const std::string& what) {
         m_err << "vesk-client: " << what << "\n";
         return kClientFailure;
+    }
+
+    int Doctor() {
+        const DoctorReport report =
+            RunDoctor(m_sockets, {.host = m_options.host, .port = m_options.port, .seconds = m_options.seconds});
+        m_out << (m_options.json ? FormatDoctorJson(report) : FormatDoctorText(report));
+        return report.AllPassed() ? 0 : kClientFailure;
     }
 
     int Record(const std::function<bool()>& keepWatching) {
@@ -255,7 +272,7 @@ private:
 
 bool IsKnownCommand(const std::vector<std::string>& w) {
     if (!w.empty() && w[0] == "autopilot") return w.size() >= 2;
-    if (w.size() == 1) return w[0] == "record";
+    if (w.size() == 1) return w[0] == "record" || w[0] == "doctor";
     if (w.size() == 2) return (w[0] == "fmc" && (w[1] == "get" || w[1] == "peek")) || (w[0] == "raw" && w[1].size() == 10);
     if (w.size() == 3 || w.size() == 4) {
         return (w[0] == "fmc" && (w[1] == "put" || w[1] == "put-file")) ||

@@ -1,41 +1,17 @@
 #include "tools/vesk-client/record_printer.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
+#include "tools/vesk-client/json_text.h"
 #include "wire/little_endian.h"
 
 namespace {
 
+// A number that is not finite is null in JSON and named (nan, inf, -inf) in the text.
 std::string Number(double value, bool json) {
-    if (!std::isfinite(value)) {
-        if (json) return "null";
-        return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
-    }
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
+    if (json || std::isfinite(value)) return JsonNumber(value);
+    return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
 }
 
 std::string Element(const std::uint8_t* at, const SimDataField& field, bool json) {
@@ -48,7 +24,7 @@ std::string Element(const std::uint8_t* at, const SimDataField& field, bool json
         case FieldKind::kText: {
             std::size_t length = 0;
             while (length < field.elementSize && at[length] != 0) ++length;
-            return Quoted({reinterpret_cast<const char*>(at), length});
+            return JsonQuoted({reinterpret_cast<const char*>(at), length});
         }
     }
     return "?";

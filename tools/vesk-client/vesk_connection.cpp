@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "net/send_all.h"
+#include "platform/steady_clock.h"
 #include "wire/little_endian.h"
 
 namespace {
@@ -20,19 +21,26 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }  // namespace
 
 bool VeskConnection::Connect(std::uint32_t address, std::uint16_t port, int timeoutMs) {
-    Close();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const SocketHandle socket = m_sockets.OpenTcpSocket();
-        if (socket == kNoSocket) return false;
-        if (m_sockets.ConnectTo(socket, address, port)) {
-            m_socket = socket;
+        if (ConnectOnce(address, port, MillisecondsLeft(deadline)).result == ConnectResult::kConnected)
             return true;
-        }
-        m_sockets.CloseSocket(socket);
         if (MillisecondsLeft(deadline) == 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+ConnectOutcome VeskConnection::ConnectOnce(std::uint32_t address, std::uint16_t port, int timeoutMs) {
+    Close();
+    const SocketHandle socket = m_sockets.OpenTcpSocket();
+    if (socket == kNoSocket) return {ConnectResult::kFailed, m_sockets.LastSocketError()};
+    const ConnectOutcome outcome = m_sockets.ConnectWithin(socket, address, port, timeoutMs);
+    if (outcome.result == ConnectResult::kConnected) {
+        m_socket = socket;
+    } else {
+        m_sockets.CloseSocket(socket);
+    }
+    return outcome;
 }
 
 void VeskConnection::Close() {
@@ -42,29 +50,45 @@ void VeskConnection::Close() {
 }
 
 bool VeskConnection::Send(std::span<const std::uint8_t> bytes) {
-    return IsConnected() && SendAll(m_sockets, m_socket, bytes.data(), bytes.size());
+    return IsConnected() &&
+           SendAll(m_sockets, SystemClock(), m_socket, bytes.data(), bytes.size());
 }
 
 bool VeskConnection::SendText(std::string_view text) {
     return Send({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-std::optional<std::vector<std::uint8_t>> VeskConnection::ReceiveExactly(std::size_t size, int timeoutMs) {
-    if (!IsConnected()) return std::nullopt;
+Received VeskConnection::ReceiveUpTo(std::size_t size, int timeoutMs) {
+    if (!IsConnected()) return {};
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // Received a piece at a time, so that a length the peer announces costs memory only
     // as its bytes come.
-    std::vector<std::uint8_t> bytes;
+    Received received;
+    received.end = ReceiveEnd::kComplete;
+    std::vector<std::uint8_t>& bytes = received.bytes;
     std::array<std::uint8_t, 64 * 1024> piece;
     while (bytes.size() < size) {
-        if (m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline)) != SocketWait::kReady)
-            return std::nullopt;
+        const SocketWait wait = m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline));
+        if (wait != SocketWait::kReady) {
+            received.end = wait == SocketWait::kTimedOut ? ReceiveEnd::kTimedOut : ReceiveEnd::kFailed;
+            break;
+        }
         const std::int64_t count =
             m_sockets.ReceiveSome(m_socket, piece.data(), std::min(piece.size(), size - bytes.size()));
-        if (count <= 0) return std::nullopt;
+        if (count <= 0) {
+            received.end = count == 0 ? ReceiveEnd::kClosed : ReceiveEnd::kFailed;
+            break;
+        }
         bytes.insert(bytes.end(), piece.begin(), piece.begin() + count);
     }
-    return bytes;
+    if (received.end == ReceiveEnd::kFailed) received.errorCode = m_sockets.LastSocketError();
+    return received;
+}
+
+std::optional<std::vector<std::uint8_t>> VeskConnection::ReceiveExactly(std::size_t size, int timeoutMs) {
+    Received received = ReceiveUpTo(size, timeoutMs);
+    if (received.end != ReceiveEnd::kComplete) return std::nullopt;
+    return std::move(received.bytes);
 }
 
 bool VeskConnection::AnythingArrives(int timeoutMs) {

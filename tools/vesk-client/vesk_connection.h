@@ -33,6 +33,21 @@ struct FetchedBlob {
     std::uint32_t refusedLength = 0;
 };
 
+// How a receive ended.
+enum class ReceiveEnd {
+    kComplete,  // every byte asked for came
+    kTimedOut,  // the time passed first
+    kClosed,    // the peer closed the connection
+    kFailed,    // the receive (or the wait for it) failed, e.g. on a reset
+};
+
+// What a receive brought, whole or not.
+struct Received {
+    std::vector<std::uint8_t> bytes;
+    ReceiveEnd end = ReceiveEnd::kFailed;
+    int errorCode = 0;  // the socket error of kFailed
+};
+
 class VeskConnection {
 public:
     // `sockets` must be started and outlive the connection.
@@ -46,14 +61,18 @@ public:
     // Connects to the bridge at `address` (host byte order) and `port`, trying again
     // for up to `timeoutMs` while nobody listens yet.
     bool Connect(std::uint32_t address, std::uint16_t port, int timeoutMs);
+    // One try, for up to `timeoutMs`, and how it ended.
+    ConnectOutcome ConnectOnce(std::uint32_t address, std::uint16_t port, int timeoutMs);
     void Close();
     bool IsConnected() const { return m_socket != kNoSocket; }
 
     // Raw traffic.
     bool Send(std::span<const std::uint8_t> bytes);
     bool SendText(std::string_view text);
+    // Up to `size` bytes, as many as come within `timeoutMs`. Memory grows with the bytes
+    // that arrive, not with `size`.
+    Received ReceiveUpTo(std::size_t size, int timeoutMs);
     // Exactly `size` bytes, all within `timeoutMs`; nothing on time-out, close or failure.
-    // Memory grows with the bytes that arrive, not with `size`.
     std::optional<std::vector<std::uint8_t>> ReceiveExactly(std::size_t size, int timeoutMs);
     // Whether any byte (or the close) arrives within `timeoutMs`.
     bool AnythingArrives(int timeoutMs);
