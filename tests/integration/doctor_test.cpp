@@ -9,6 +9,7 @@
 
 #include "net/send_all.h"
 #include "platform/socket_api.h"
+#include "platform/steady_clock.h"
 #include "tests/support/bytes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/doctor_checklist.h"
@@ -157,12 +158,12 @@ void Serve(SocketApi& sockets, SocketHandle listener, Stranger stranger, int con
         }
         if (asked && stranger == Stranger::kAnswersText) {
             const Bytes answer = Text("HTTP/1.1 400 Bad Request\r\n\r\n");
-            SendAll(sockets, peer, answer.data(), answer.size());
+            SendAll(sockets, SystemClock(), peer, answer.data(), answer.size());
         }
         if (asked && stranger == Stranger::kAnswersAnotherTag) {
             const Bytes tag = Text("VESK29");
             const Bytes answer = Join({tag, Bytes(kSimDataRecordBytes - tag.size(), 0)});
-            SendAll(sockets, peer, answer.data(), answer.size());
+            SendAll(sockets, SystemClock(), peer, answer.data(), answer.size());
         }
         if (asked && stranger != Stranger::kCloses) WaitForClose(sockets, peer);
         sockets.CloseSocket(peer);
