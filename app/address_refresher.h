@@ -17,7 +17,7 @@
 #include "platform/steady_clock.h"
 
 class AddressRefresher {
-public:
+  public:
     // Often enough that a cable plugged in or a new address shows within moments.
     static constexpr std::chrono::milliseconds kPeriod{5000};
 
@@ -41,12 +41,12 @@ public:
     // it); nothing until one has.
     std::optional<std::vector<std::uint32_t>> Latest() const;
 
-private:
+  private:
     void Run();
 
     NetworkAddresses& m_addresses;
     SteadyClock& m_clock;
-    std::thread m_thread;  // the window's thread only
+    std::thread m_thread;       // the window's thread only
     mutable std::mutex m_lock;  // guards the three below; never held during a read
     std::condition_variable m_wake;
     bool m_stopping = false;

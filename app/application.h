@@ -11,7 +11,7 @@
 #include "platform/status_window.h"
 
 class CFSUIPCtoVeskApp {
-public:
+  public:
     // Runs the status window modally with the given platform pieces and returns false
     // once it has closed, so that the process ends.
     bool InitInstance(StatusWindow& window, SocketApi& sockets, IpcTransport& transport,

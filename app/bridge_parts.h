@@ -10,7 +10,7 @@
 #include "platform/steady_clock.h"
 
 class BridgeParts {
-public:
+  public:
     virtual ~BridgeParts() = default;
 
     // Start-up, in this order.
@@ -33,7 +33,7 @@ public:
 // The bridge's real parts. The client service uses `sockets` and pauses and waits on
 // `clock`, both of which must outlive it, and serves at most `maxSessions` clients at once.
 class SystemBridgeParts final : public BridgeParts {
-public:
+  public:
     SystemBridgeParts(SocketApi& sockets, SteadyClock& clock, std::size_t maxSessions)
         : m_sockets(sockets), m_clock(clock), m_maxSessions(maxSessions) {}
 
@@ -46,7 +46,7 @@ public:
     bool WriteBackAutopilot() override;
     void StopSocketServe() override;
 
-private:
+  private:
     SocketApi& m_sockets;
     SteadyClock& m_clock;
     const std::size_t m_maxSessions;

@@ -17,7 +17,7 @@
 #include "platform/status_window.h"
 
 class CFSUIPCtoVeskDlg final : public StatusWindowEvents {
-public:
+  public:
     static constexpr std::uint32_t kTickPeriodMs = 50;
 
     // The window, socket layer, transport, refresher and parts must outlive the dialog.
@@ -28,7 +28,7 @@ public:
     void OnTimer() override;
     void OnDestroy() override;
 
-private:
+  private:
     // With the log on, a line when the link to FSUIPC is made or lost.
     void LogLinkChange(bool connected);
 

@@ -27,7 +27,8 @@ constexpr std::size_t kAddressesShown = 3;
 std::string ClientsConnectLine(const std::optional<std::vector<std::uint32_t>>& addresses) {
     const std::string port = ", port " + std::to_string(kListenPort) + ".";
     if (!addresses) return "Clients connect to this PC's network address" + port;
-    if (addresses->empty()) return "Only clients on this PC can connect (no network): 127.0.0.1" + port;
+    if (addresses->empty())
+        return "Only clients on this PC can connect (no network): 127.0.0.1" + port;
     const std::size_t shown = std::min(addresses->size(), kAddressesShown);
     std::string line = "Clients connect to " + Dotted((*addresses)[0]);
     for (std::size_t i = 1; i < shown; ++i) {

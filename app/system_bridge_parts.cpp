@@ -6,9 +6,13 @@
 #include "simdata/poll_cycle.h"
 #include "simdata/sim_data.h"
 
-void SystemBridgeParts::ResetSimData() { ::ResetSimData(); }
+void SystemBridgeParts::ResetSimData() {
+    ::ResetSimData();
+}
 
-void SystemBridgeParts::InitMcpRecords() { ::InitMcpRecords(); }
+void SystemBridgeParts::InitMcpRecords() {
+    ::InitMcpRecords();
+}
 
 bool SystemBridgeParts::StartSocketServe() {
     ServiceSettings settings;
@@ -17,14 +21,22 @@ bool SystemBridgeParts::StartSocketServe() {
     return ::StartSocketServe(m_sockets, std::move(settings));
 }
 
-int SystemBridgeParts::ClientCount() { return g_clientCount.load(); }
+int SystemBridgeParts::ClientCount() {
+    return g_clientCount.load();
+}
 
 ListenerReport SystemBridgeParts::Listener() {
     return CurrentListenerReport();
 }
 
-bool SystemBridgeParts::PollSimulator() { return ::PollSimulator(); }
+bool SystemBridgeParts::PollSimulator() {
+    return ::PollSimulator();
+}
 
-bool SystemBridgeParts::WriteBackAutopilot() { return ::WriteBackAutopilot(); }
+bool SystemBridgeParts::WriteBackAutopilot() {
+    return ::WriteBackAutopilot();
+}
 
-void SystemBridgeParts::StopSocketServe() { ::StopSocketServe(m_sockets); }
+void SystemBridgeParts::StopSocketServe() {
+    ::StopSocketServe(m_sockets);
+}

@@ -18,7 +18,8 @@ constexpr std::size_t kSwitchesEnd = offsetof(McpRecord, reserved139);
 
 }  // namespace
 
-bool AcceptMcpCommand(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue) {
+bool AcceptMcpCommand(std::span<const std::uint8_t, kMcpRecordBytes> record,
+                      std::uint32_t checkValue) {
     if (McpCheckValue(record) != checkValue) return false;
     const std::uint32_t flags = le::Load32(record.data() + kFlagsAt);
 
@@ -27,6 +28,7 @@ bool AcceptMcpCommand(std::span<const std::uint8_t, kMcpRecordBytes> record, std
     g_mcpFlags.Set(g_mcpFlags.Get() | flags);
     auto* pending = reinterpret_cast<std::uint8_t*>(&g_mcpWrite);
     std::memcpy(pending + kValuesFirst, record.data() + kValuesFirst, kValuesEnd - kValuesFirst);
-    std::memcpy(pending + kSwitchesFirst, record.data() + kSwitchesFirst, kSwitchesEnd - kSwitchesFirst);
+    std::memcpy(pending + kSwitchesFirst, record.data() + kSwitchesFirst,
+                kSwitchesEnd - kSwitchesFirst);
     return true;
 }

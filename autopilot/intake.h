@@ -11,4 +11,5 @@
 // switches replace the pending ones; its tag and bytes 139 to 143 are not copied.
 // True when applied; false when dropped (nothing changes, nothing is reported).
 // Any thread.
-bool AcceptMcpCommand(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue);
+bool AcceptMcpCommand(std::span<const std::uint8_t, kMcpRecordBytes> record,
+                      std::uint32_t checkValue);

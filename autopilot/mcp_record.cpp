@@ -16,8 +16,8 @@ static_assert(FieldsTileRecord(kFields, kMcpRecordBytes));
 }  // namespace
 
 std::span<const std::uint8_t, kMcpRecordBytes> McpBytes(const McpRecord& record) {
-    return std::span<const std::uint8_t, kMcpRecordBytes>(reinterpret_cast<const std::uint8_t*>(&record),
-                                                          kMcpRecordBytes);
+    return std::span<const std::uint8_t, kMcpRecordBytes>(
+        reinterpret_cast<const std::uint8_t*>(&record), kMcpRecordBytes);
 }
 
 McpRecord IdleMcpRecord() {
@@ -30,9 +30,13 @@ McpRecord IdleMcpRecord() {
     return record;
 }
 
-std::span<const RecordFieldInfo> McpFields() { return kFields; }
+std::span<const RecordFieldInfo> McpFields() {
+    return kFields;
+}
 
-const RecordFieldInfo* FindMcpField(std::string_view name) { return FindField(kFields, name); }
+const RecordFieldInfo* FindMcpField(std::string_view name) {
+    return FindField(kFields, name);
+}
 
 int McpFlagBitOf(std::string_view name) {
     for (const McpFlaggedField& field : kMcpFieldsByBit) {

@@ -37,39 +37,39 @@ enum class McpConversion : std::uint8_t {
 // Adding a field is adding its line here and nothing else, unless it needs a new kind of
 // conversion (McpConversion and the write-back's conversion of it) or its idle value is
 // not 0 (IdleMcpRecord).
-#define FSV_MCP_FIELDS(F, FLAGGED)                                                          \
-    F(tag, FixedText<8>, 1, 0)                                                             \
-    F(cmdAltitudeFt, LeF64, 1, 8)                                                          \
-    F(cmdVertSpeedFpm, LeF64, 1, 16)                                                       \
-    F(cmdSpeed, LeF64, 1, 24)                                                              \
-    F(cmdHeadingDeg, LeF64, 1, 32)                                                         \
-    F(reservedValue1, LeF64, 1, 40)                                                        \
-    F(reservedValue2, LeF64, 1, 48)                                                        \
-    F(reservedValue3, LeF64, 1, 56)                                                        \
-    FLAGGED(speedKt, LeF64, 1, 64, 14, kWhole, 2, sim_offset::kApSpeed)                    \
-    FLAGGED(n1Pct, LeF64, 1, 72, 15, kN1Percent, 2, sim_offset::kApN1)                     \
-    FLAGGED(mach, LeF64, 1, 80, 16, kMach, 4, sim_offset::kApMach)                         \
-    FLAGGED(altitudeFt, LeF64, 1, 88, 17, kAltitudeFeet, 4, sim_offset::kApAltitude)       \
+#define FSV_MCP_FIELDS(F, FLAGGED)                                                           \
+    F(tag, FixedText<8>, 1, 0)                                                               \
+    F(cmdAltitudeFt, LeF64, 1, 8)                                                            \
+    F(cmdVertSpeedFpm, LeF64, 1, 16)                                                         \
+    F(cmdSpeed, LeF64, 1, 24)                                                                \
+    F(cmdHeadingDeg, LeF64, 1, 32)                                                           \
+    F(reservedValue1, LeF64, 1, 40)                                                          \
+    F(reservedValue2, LeF64, 1, 48)                                                          \
+    F(reservedValue3, LeF64, 1, 56)                                                          \
+    FLAGGED(speedKt, LeF64, 1, 64, 14, kWhole, 2, sim_offset::kApSpeed)                      \
+    FLAGGED(n1Pct, LeF64, 1, 72, 15, kN1Percent, 2, sim_offset::kApN1)                       \
+    FLAGGED(mach, LeF64, 1, 80, 16, kMach, 4, sim_offset::kApMach)                           \
+    FLAGGED(altitudeFt, LeF64, 1, 88, 17, kAltitudeFeet, 4, sim_offset::kApAltitude)         \
     FLAGGED(vertSpeedFpm, LeF64, 1, 96, 18, kVerticalSpeed, 2, sim_offset::kApVerticalSpeed) \
-    FLAGGED(headingDeg, LeF64, 1, 104, 19, kHeading, 2, sim_offset::kApHeading)            \
-    FLAGGED(courseDeg, LeF64, 1, 112, 20, kWhole, 2, sim_offset::kNavCourse)               \
-    F(changeFlags, LeU32, 1, 120)                                                          \
-    FLAGGED(apMaster, std::uint8_t, 1, 124, 0, kSwitch, 4, sim_offset::kApMaster)          \
-    FLAGGED(atArm, std::uint8_t, 1, 125, 1, kSwitch, 4, sim_offset::kAutothrottleArm)      \
-    FLAGGED(fdOn, std::uint8_t, 1, 126, 2, kSwitch, 2, sim_offset::kFlightDirector)        \
-    FLAGGED(speedHold, std::uint8_t, 1, 127, 3, kSwitch, 4, sim_offset::kAirspeedHold)     \
-    FLAGGED(n1Hold, std::uint8_t, 1, 128, 4, kSwitch, 4, sim_offset::kRpmHold)             \
-    FLAGGED(machHold, std::uint8_t, 1, 129, 5, kSwitch, 4, sim_offset::kMachHold)          \
-    FLAGGED(altHold, std::uint8_t, 1, 130, 6, kSwitch, 4, sim_offset::kAltitudeHold)       \
-    FLAGGED(vsHold, std::uint8_t, 1, 131, 7, kSwitch, 4, sim_offset::kVerticalSpeedHold)   \
-    F(reservedSwitch1, std::uint8_t, 1, 132)                                               \
-    FLAGGED(hdgHold, std::uint8_t, 1, 133, 9, kSwitch, 4, sim_offset::kHeadingHold)        \
-    F(reservedSwitch2, std::uint8_t, 1, 134)                                               \
-    FLAGGED(navHold, std::uint8_t, 1, 135, 10, kSwitch, 4, sim_offset::kNav1Hold)          \
-    FLAGGED(appHold, std::uint8_t, 1, 136, 11, kSwitch, 4, sim_offset::kGlideslopeHold,    \
-            sim_offset::kApproachHold)                                                     \
-    F(reservedSwitch3, std::uint8_t, 1, 137)                                               \
-    F(reservedSwitch4, std::uint8_t, 1, 138)                                               \
+    FLAGGED(headingDeg, LeF64, 1, 104, 19, kHeading, 2, sim_offset::kApHeading)              \
+    FLAGGED(courseDeg, LeF64, 1, 112, 20, kWhole, 2, sim_offset::kNavCourse)                 \
+    F(changeFlags, LeU32, 1, 120)                                                            \
+    FLAGGED(apMaster, std::uint8_t, 1, 124, 0, kSwitch, 4, sim_offset::kApMaster)            \
+    FLAGGED(atArm, std::uint8_t, 1, 125, 1, kSwitch, 4, sim_offset::kAutothrottleArm)        \
+    FLAGGED(fdOn, std::uint8_t, 1, 126, 2, kSwitch, 2, sim_offset::kFlightDirector)          \
+    FLAGGED(speedHold, std::uint8_t, 1, 127, 3, kSwitch, 4, sim_offset::kAirspeedHold)       \
+    FLAGGED(n1Hold, std::uint8_t, 1, 128, 4, kSwitch, 4, sim_offset::kRpmHold)               \
+    FLAGGED(machHold, std::uint8_t, 1, 129, 5, kSwitch, 4, sim_offset::kMachHold)            \
+    FLAGGED(altHold, std::uint8_t, 1, 130, 6, kSwitch, 4, sim_offset::kAltitudeHold)         \
+    FLAGGED(vsHold, std::uint8_t, 1, 131, 7, kSwitch, 4, sim_offset::kVerticalSpeedHold)     \
+    F(reservedSwitch1, std::uint8_t, 1, 132)                                                 \
+    FLAGGED(hdgHold, std::uint8_t, 1, 133, 9, kSwitch, 4, sim_offset::kHeadingHold)          \
+    F(reservedSwitch2, std::uint8_t, 1, 134)                                                 \
+    FLAGGED(navHold, std::uint8_t, 1, 135, 10, kSwitch, 4, sim_offset::kNav1Hold)            \
+    FLAGGED(appHold, std::uint8_t, 1, 136, 11, kSwitch, 4, sim_offset::kGlideslopeHold,      \
+            sim_offset::kApproachHold)                                                       \
+    F(reservedSwitch3, std::uint8_t, 1, 137)                                                 \
+    F(reservedSwitch4, std::uint8_t, 1, 138)                                                 \
     F(reserved139, std::uint8_t, 5, 139)
 
 // For expansions of the list that leave one kind of line out.
@@ -96,11 +96,11 @@ FSV_MCP_FIELDS(FSV_CHECK_FIELD_OFFSET, FSV_CHECK_FIELD_OFFSET)
 
 // A switch is converted from its one byte, every other conversion from one double; a
 // write is of two or four bytes.
-#define FSV_CHECK_FLAGGED_FIELD(name, type, count, offset, bit, conversion, bytes, ...)         \
-    static_assert((count) == 1 && (McpConversion::conversion == McpConversion::kSwitch          \
-                                       ? std::is_same_v<type, std::uint8_t>                     \
-                                       : std::is_same_v<type, LeF64>),                          \
-                  "conversion of " #name);                                                      \
+#define FSV_CHECK_FLAGGED_FIELD(name, type, count, offset, bit, conversion, bytes, ...) \
+    static_assert((count) == 1 && (McpConversion::conversion == McpConversion::kSwitch  \
+                                       ? std::is_same_v<type, std::uint8_t>             \
+                                       : std::is_same_v<type, LeF64>),                  \
+                  "conversion of " #name);                                              \
     static_assert((bytes) == 2 || (bytes) == 4, "bytes written for " #name);
 FSV_MCP_FIELDS(FSV_MCP_SKIP, FSV_CHECK_FLAGGED_FIELD)
 #undef FSV_CHECK_FLAGGED_FIELD
@@ -140,10 +140,12 @@ struct McpFlaggedField {
 inline constexpr std::array<McpFlaggedField, 32> kMcpFieldsByBit = [] {
     std::array<McpFlaggedField, 32> byBit{};
 #define FSV_FLAGGED_ROW(name, type, count, offset, bit, conversion, bytes, ...) \
-    McpFlaggedField{#name, (bit), (offset), McpConversion::conversion, (bytes), McpSimOffsets(__VA_ARGS__)},
+    McpFlaggedField{                                                            \
+        #name, (bit), (offset), McpConversion::conversion, (bytes), McpSimOffsets(__VA_ARGS__)},
     for (const McpFlaggedField& field : {FSV_MCP_FIELDS(FSV_MCP_SKIP, FSV_FLAGGED_ROW)}) {
         if (field.bit < 0 || field.bit >= 32) throw "change-flag bit beyond the flag word";
-        if (!byBit[static_cast<std::size_t>(field.bit)].name.empty()) throw "two fields on one change-flag bit";
+        if (!byBit[static_cast<std::size_t>(field.bit)].name.empty())
+            throw "two fields on one change-flag bit";
         byBit[static_cast<std::size_t>(field.bit)] = field;
     }
 #undef FSV_FLAGGED_ROW

@@ -11,4 +11,6 @@ void ResetMcpWrite() {
     g_mcpWrite = idle;
 }
 
-void InitMcpRecords() { g_mcpWrite = IdleMcpRecord(); }
+void InitMcpRecords() {
+    g_mcpWrite = IdleMcpRecord();
+}

@@ -18,7 +18,9 @@ std::int32_t TruncateToInt32(float value) {
     return static_cast<std::int32_t>(value);
 }
 
-std::int32_t RoundForFsuipc(double value) { return RoundSingleForFsuipc(ToSingle(value)); }
+std::int32_t RoundForFsuipc(double value) {
+    return RoundSingleForFsuipc(ToSingle(value));
+}
 
 std::int32_t RoundSingleForFsuipc(float x) {
     const std::int32_t t = TruncateToInt32(x);

@@ -33,7 +33,7 @@ static_assert(EachOffsetHasOneFlaggedField());
 
 // One run's writes, with what the run remembers between them.
 class WriteBackRun {
-public:
+  public:
     explicit WriteBackRun(CFSUIPC& session) : m_session(session) {}
 
     bool AnythingQueued() const { return m_anythingQueued; }
@@ -56,8 +56,10 @@ public:
                 Write32(sim_offset::kAltitudeHold, 1);
             }
             const std::int32_t wanted = HundredsOfFeet(v);
-            const auto writtenWord = static_cast<std::int32_t>(FlaggedValueAt(sim_offset::kApAltitude));
-            const double writtenFeet = static_cast<double>(writtenWord) / 65536.0 * units::kFeetPerMetre;
+            const auto writtenWord =
+                static_cast<std::int32_t>(FlaggedValueAt(sim_offset::kApAltitude));
+            const double writtenFeet =
+                static_cast<double>(writtenWord) / 65536.0 * units::kFeetPerMetre;
             const std::int32_t written = HundredsOfFeet(writtenFeet);
             if (wanted != written) Write32(sim_offset::kApAltitude, AltitudeWord(wanted));
         }
@@ -83,7 +85,7 @@ public:
         }
     }
 
-private:
+  private:
     // The simulator's value of a flagged field, before it is cut to the bytes written.
     static std::uint32_t SimValue(const McpWriteRecord& w, const McpFlaggedField& field) {
         const std::uint8_t* at = McpBytes(w).data() + field.recordOffset;
@@ -143,7 +145,8 @@ private:
 
     // Whole hundreds of feet per minute, as a signed 16-bit number times 100, low 16 bits.
     static std::uint16_t VerticalSpeedWord(double feetPerMinute) {
-        const auto hundreds = static_cast<std::int16_t>(Low16(RoundSingleForFsuipc(ToSingle(feetPerMinute) / 100.0f)));
+        const auto hundreds = static_cast<std::int16_t>(
+            Low16(RoundSingleForFsuipc(ToSingle(feetPerMinute) / 100.0f)));
         return Low16(static_cast<std::int32_t>(hundreds) * 100);
     }
 

@@ -31,7 +31,8 @@ void Percentiles(benchmark::State& state, std::vector<double> values, const char
 std::optional<std::uint64_t> ListenQueueOverflows() {
     // Two lines per group: the names, then the values in the same order.
     std::ifstream netstat("/proc/net/netstat");
-    for (std::string names, values; std::getline(netstat, names) && std::getline(netstat, values);) {
+    for (std::string names, values;
+         std::getline(netstat, names) && std::getline(netstat, values);) {
         std::istringstream nameFields(names);
         std::istringstream valueFields(values);
         std::string name;

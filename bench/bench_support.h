@@ -10,8 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "testing/programs.h"
 #include "platform/socket_api.h"
+#include "testing/programs.h"
 
 // fsuipc-sim with `arguments`, once it said "ready"; otherwise nullptr, and the benchmark
 // is skipped with the reason.

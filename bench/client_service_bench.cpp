@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // The service running in this process with one client connected, for as long as it
 // lives.
 class ServiceWithAClient {
-public:
+  public:
     ServiceWithAClient() {
         int error = 0;
         m_sockets->Startup(&error);
@@ -43,11 +43,11 @@ public:
 
     bool Connected() const { return m_connected; }
 
-private:
+  private:
     std::unique_ptr<SocketApi> m_sockets = MakeSystemSocketApi();
     bool m_connected = false;
 
-public:
+  public:
     VeskConnection client{*m_sockets};
 };
 
@@ -71,7 +71,8 @@ void BM_RecordAnswerWithANewerRecordWaiting(benchmark::State& state) {
             state.SkipWithError("no answer");
             break;
         }
-        microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+        microseconds.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - started).count());
     }
     Percentiles(state, microseconds, "us");
 }
@@ -93,11 +94,17 @@ void BM_FmcDataAnswer(benchmark::State& state) {
             state.SkipWithError("no answer");
             break;
         }
-        microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+        microseconds.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - started).count());
     }
     Percentiles(state, microseconds, "us");
 }
-BENCHMARK(BM_FmcDataAnswer)->Arg(100)->Arg(4096)->Arg(65536)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FmcDataAnswer)
+    ->Arg(100)
+    ->Arg(4096)
+    ->Arg(65536)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_StopWith64IdleClients(benchmark::State& state) {
     auto sockets = MakeSystemSocketApi();
@@ -119,7 +126,8 @@ void BM_StopWith64IdleClients(benchmark::State& state) {
         state.ResumeTiming();
         const auto started = Clock::now();
         StopSocketServe(*sockets);
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - started).count());
     }
     Percentiles(state, milliseconds, "ms");
     sockets->Cleanup();
@@ -161,7 +169,8 @@ void ConnectionBurst(benchmark::State& state, int threads, int perThread) {
         std::atomic<bool> failed{false};
         const auto started = Clock::now();
         std::vector<std::thread> openers;
-        std::vector<std::vector<std::unique_ptr<VeskConnection>>> opened(static_cast<std::size_t>(threads));
+        std::vector<std::vector<std::unique_ptr<VeskConnection>>> opened(
+            static_cast<std::size_t>(threads));
         for (int t = 0; t < threads; ++t) {
             openers.emplace_back([&, t] {
                 auto& mine = opened[static_cast<std::size_t>(t)];
@@ -181,7 +190,8 @@ void ConnectionBurst(benchmark::State& state, int threads, int perThread) {
         state.counters["all_served_s"] = seconds;
         state.counters["connections_per_s"] = threads * perThread / seconds;
         if (overflowsBefore && overflowsAfter) {
-            state.counters["listen_overflows"] = static_cast<double>(*overflowsAfter - *overflowsBefore);
+            state.counters["listen_overflows"] =
+                static_cast<double>(*overflowsAfter - *overflowsBefore);
         }
         opened.clear();
         StopSocketServe(*sockets);
@@ -189,10 +199,14 @@ void ConnectionBurst(benchmark::State& state, int threads, int perThread) {
     sockets->Cleanup();
 }
 
-void BM_BurstOf1024Connections(benchmark::State& state) { ConnectionBurst(state, 16, 64); }
+void BM_BurstOf1024Connections(benchmark::State& state) {
+    ConnectionBurst(state, 16, 64);
+}
 BENCHMARK(BM_BurstOf1024Connections)->Unit(benchmark::kSecond)->Iterations(1);
 
-void BM_120ConnectionsBackToBack(benchmark::State& state) { ConnectionBurst(state, 1, 120); }
+void BM_120ConnectionsBackToBack(benchmark::State& state) {
+    ConnectionBurst(state, 1, 120);
+}
 BENCHMARK(BM_120ConnectionsBackToBack)->Unit(benchmark::kSecond)->Iterations(1);
 
 // For comparison, the same 120 connections against a bare accept loop on a listening
@@ -211,7 +225,8 @@ void BM_120ConnectionsToABareAcceptLoop(benchmark::State& state) {
     int error = 0;
     sockets->Startup(&error);
     const SocketHandle listener = sockets->OpenTcpSocket();
-    if (!sockets->BindSocket(listener, kLoopbackAddress, kListenPort) || !sockets->ListenOn(listener, 6)) {
+    if (!sockets->BindSocket(listener, kLoopbackAddress, kListenPort) ||
+        !sockets->ListenOn(listener, 6)) {
         state.SkipWithError("cannot listen");
         return;
     }
@@ -232,13 +247,15 @@ void BM_120ConnectionsToABareAcceptLoop(benchmark::State& state) {
         std::vector<std::unique_ptr<VeskConnection>> opened;
         for (int i = 0; i < 120; ++i) {
             opened.push_back(std::make_unique<VeskConnection>(*sockets));
-            if (!opened.back()->Connect(kLoopbackAddress, kListenPort, 120000)) state.SkipWithError("no connection");
+            if (!opened.back()->Connect(kLoopbackAddress, kListenPort, 120000))
+                state.SkipWithError("no connection");
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         const auto overflowsAfter = ListenQueueOverflows();
         state.counters["all_connected_s"] = seconds;
         if (overflowsBefore && overflowsAfter) {
-            state.counters["listen_overflows"] = static_cast<double>(*overflowsAfter - *overflowsBefore);
+            state.counters["listen_overflows"] =
+                static_cast<double>(*overflowsAfter - *overflowsBefore);
         }
     }
     stop = true;
@@ -247,7 +264,12 @@ void BM_120ConnectionsToABareAcceptLoop(benchmark::State& state) {
     sockets->CloseSocket(listener);
     sockets->Cleanup();
 }
-BENCHMARK(BM_120ConnectionsToABareAcceptLoop)->ArgName("kept_apart")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_120ConnectionsToABareAcceptLoop)
+    ->ArgName("kept_apart")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 

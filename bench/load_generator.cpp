@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "platform/socket_api.h"
 #include "testing/bridge_status.h"
 #include "testing/process_usage.h"
-#include "platform/socket_api.h"
 #include "tools/vesk-client/vesk_connection.h"
 #include "wire/vesk_protocol.h"
 
@@ -40,7 +40,7 @@ double NowSeconds() {
 }
 
 struct ClientLog {
-    std::vector<double> stamps;     // distinct records received, in order
+    std::vector<double> stamps;  // distinct records received, in order
     std::vector<double> agesMs;
     int repeats = 0;  // the same record again, right after it
 };
@@ -69,7 +69,8 @@ void BM_Clients(benchmark::State& state) {
                                      },
                                      kReadyTimeoutMs, &seen);
     if (!shown || !ready->Listening()) {
-        state.SkipWithError(("the bridge is not ready: " + (shown ? ready->clientsLine : seen)).c_str());
+        state.SkipWithError(
+            ("the bridge is not ready: " + (shown ? ready->clientsLine : seen)).c_str());
         return;
     }
 
@@ -143,7 +144,8 @@ void BM_Clients(benchmark::State& state) {
         if (before && after) {
             bridgeCpuSeconds = after->cpuSeconds - before->cpuSeconds;
             state.counters["bridge_cpu_pct"] = bridgeCpuSeconds / ran * 100.0;
-            state.counters["bridge_rss_MB"] = static_cast<double>(after->residentBytes) / (1024.0 * 1024.0);
+            state.counters["bridge_rss_MB"] =
+                static_cast<double>(after->residentBytes) / (1024.0 * 1024.0);
             state.counters["bridge_threads"] = after->threads;
         }
         state.counters["seconds"] = ran;
@@ -182,10 +184,19 @@ void BM_Clients(benchmark::State& state) {
     state.counters["age_max_ms"] = ages.empty() ? 0.0 : ages.back();
     if (!published.empty()) {
         state.counters["cpu_us_per_client_record"] =
-            bridgeCpuSeconds * 1e6 / (static_cast<double>(clients) * static_cast<double>(published.size()));
+            bridgeCpuSeconds * 1e6 /
+            (static_cast<double>(clients) * static_cast<double>(published.size()));
     }
 }
-BENCHMARK(BM_Clients)->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Arg(256)->Arg(1024)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Clients)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -73,11 +73,14 @@ double SecondsSince(Clock::time_point start, Clock::time_point end = Clock::now(
 // A program of the build measured, in FSV_BENCH_PROGRAMS or beside this benchmark.
 ChildOptions Measured(const std::string& name, std::vector<std::string> arguments = {}) {
     const char* directory = std::getenv("FSV_BENCH_PROGRAMS");
-    return {(directory != nullptr ? std::string(directory) : ThisExecutableDirectory()) + "/" + name,
-            std::move(arguments), {}};
+    return {
+        (directory != nullptr ? std::string(directory) : ThisExecutableDirectory()) + "/" + name,
+        std::move(arguments),
+        {}};
 }
 
-std::unique_ptr<ChildProcess> StartSubstitute(benchmark::State& state, const ChildOptions& options) {
+std::unique_ptr<ChildProcess> StartSubstitute(benchmark::State& state,
+                                              const ChildOptions& options) {
     std::string why;
     auto sim = LaunchSubstitute(options, kStartTimeoutMs, &why);
     if (!sim) state.SkipWithError(why.c_str());
@@ -91,7 +94,7 @@ struct Status : BridgeStatus {
 
 // The bridge's status lines, read on a thread of their own as they come.
 class StatusWatch {
-public:
+  public:
     explicit StatusWatch(ChildProcess& bridge) : m_reader([this, &bridge] { Read(bridge); }) {}
     ~StatusWatch() {
         m_stop = true;
@@ -107,9 +110,9 @@ public:
         std::unique_lock<std::mutex> hold(m_lock);
         std::optional<Status> found;
         m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
-            const auto match = std::find_if(m_statuses.begin(), m_statuses.end(), [&](const Status& status) {
-                return status.read >= since && wanted(status);
-            });
+            const auto match = std::find_if(
+                m_statuses.begin(), m_statuses.end(),
+                [&](const Status& status) { return status.read >= since && wanted(status); });
             if (match != m_statuses.end()) found = *match;
             return found.has_value();
         });
@@ -121,7 +124,7 @@ public:
         return m_statuses;
     }
 
-private:
+  private:
     void Read(ChildProcess& bridge) {
         std::string line;
         while (!m_stop.load()) {
@@ -160,8 +163,9 @@ struct Running {
 // Starts fsuipc-sim as `sim` says, then the bridge as `bridge` says, and waits until the
 // bridge is linked and listens. Nothing, and the benchmark skipped, when it is not: then
 // both are ended, so that nothing connects to a port the bridge does not hold.
-std::optional<Running> StartBridgeBesideSubstitute(benchmark::State& state, const ChildOptions& sim,
-                                                   const ChildOptions& bridge = Measured("FSUIPCtoVesk")) {
+std::optional<Running> StartBridgeBesideSubstitute(
+    benchmark::State& state, const ChildOptions& sim,
+    const ChildOptions& bridge = Measured("FSUIPCtoVesk")) {
     Running running;
     running.sim = StartSubstitute(state, sim);
     if (!running.sim) return std::nullopt;
@@ -175,7 +179,8 @@ std::optional<Running> StartBridgeBesideSubstitute(benchmark::State& state, cons
             },
             kStartTimeoutMs);
         if (ready && ready->Listening()) return running;
-        why = ready ? "the bridge cannot listen: " + ready->clientsLine : "the bridge did not get ready";
+        why = ready ? "the bridge cannot listen: " + ready->clientsLine
+                    : "the bridge did not get ready";
     }
     state.SkipWithError(why.c_str());
     return std::nullopt;
@@ -211,7 +216,7 @@ bool ConnectSucceeded(int socket) {
 
 // Clients that connected, each after the one before had its session or gave up.
 struct Clients {
-    std::vector<std::unique_ptr<VeskConnection>> served;  // answered once: a session serves it
+    std::vector<std::unique_ptr<VeskConnection>> served;    // answered once: a session serves it
     std::vector<std::unique_ptr<VeskConnection>> unserved;  // connected, never answered (held too)
 };
 
@@ -220,7 +225,8 @@ struct Clients {
 // connections opened back to back would overflow its short queue and wait for the
 // connect to be tried again. A connect that does not complete within `timeoutMs` (the
 // queue is full) is left.
-void ConnectClients(SocketApi& sockets, std::uint32_t address, int count, int timeoutMs, Clients* clients) {
+void ConnectClients(SocketApi& sockets, std::uint32_t address, int count, int timeoutMs,
+                    Clients* clients) {
     for (int i = 0; i < count; ++i) {
         const int socket = StartConnect(address);
         if (socket < 0) continue;
@@ -231,7 +237,8 @@ void ConnectClients(SocketApi& sockets, std::uint32_t address, int count, int ti
         }
         fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) & ~O_NONBLOCK);
         auto client = std::make_unique<VeskConnection>(sockets, static_cast<SocketHandle>(socket));
-        (client->PeekFmcData(timeoutMs) ? clients->served : clients->unserved).push_back(std::move(client));
+        (client->PeekFmcData(timeoutMs) ? clients->served : clients->unserved)
+            .push_back(std::move(client));
     }
 }
 
@@ -256,7 +263,9 @@ void MeasureIdleSessions(benchmark::State& state, int processId) {
         state.counters["threads_" + n] = usage->threads;
         state.counters["rss_MiB_" + n] = resident / kMiB;
         if (count == 0) residentWithNone = resident;
-        if (served > 0) state.counters["KiB_per_session_" + n] = (resident - residentWithNone) / 1024.0 / served;
+        if (served > 0)
+            state.counters["KiB_per_session_" + n] =
+                (resident - residentWithNone) / 1024.0 / served;
     }
 }
 
@@ -313,13 +322,15 @@ void BM_IdleSessionsUnderWine(benchmark::State& state) {
     // says when it listens.
     PrivateDirectory logFolder;
     std::string why;
-    auto bridge = ChildProcess::Start({wineRun, {programs + "/FSUIPCtoVesk.exe", "--log"}, {}, logFolder.Path()}, &why);
+    auto bridge = ChildProcess::Start(
+        {wineRun, {programs + "/FSUIPCtoVesk.exe", "--log"}, {}, logFolder.Path()}, &why);
     std::string line;
     while (bridge && bridge->ReadLine(&line, kStartTimeoutMs) &&
            line.find("Vesk Socket: listening on port") == std::string::npos &&
            line.find("Vesk Socket: bind failed") == std::string::npos) {
     }
-    const auto bridgeProcess = bridge ? DescendantRunning(bridge->Id(), "FSUIPCtoVesk.exe") : std::nullopt;
+    const auto bridgeProcess =
+        bridge ? DescendantRunning(bridge->Id(), "FSUIPCtoVesk.exe") : std::nullopt;
     if (line.find("listening") == std::string::npos || !bridgeProcess) {
         state.SkipWithError(("the Windows bridge does not listen: " + line + why).c_str());
         return;
@@ -354,16 +365,17 @@ void BM_VanishedPeers(benchmark::State& state) {
         return;
     }
     IsolatedIpc rendezvous;
-    const auto running =
-        StartBridgeBesideSubstitute(state, network->InBridgeNamespace(Measured("fsuipc-sim", {"--static"})),
-                                    network->InBridgeNamespace(Measured("FSUIPCtoVesk")));
+    const auto running = StartBridgeBesideSubstitute(
+        state, network->InBridgeNamespace(Measured("fsuipc-sim", {"--static"})),
+        network->InBridgeNamespace(Measured("FSUIPCtoVesk")));
     if (!running) return;
     auto sockets = StartedSockets();
     Clients peers;
-    network->OnPeerSide(
-        [&] { ConnectClients(*sockets, NamespacePair::kBridgeAddress, kPeers, kAnswerTimeoutMs, &peers); });
-    const auto connected = running->status->WaitFor([](const Status& status) { return status.clients == kPeers; },
-                                                   kAnswerTimeoutMs);
+    network->OnPeerSide([&] {
+        ConnectClients(*sockets, NamespacePair::kBridgeAddress, kPeers, kAnswerTimeoutMs, &peers);
+    });
+    const auto connected = running->status->WaitFor(
+        [](const Status& status) { return status.clients == kPeers; }, kAnswerTimeoutMs);
     if (peers.served.size() != kPeers || !connected) {
         state.SkipWithError("the peers are not served");
         return;
@@ -387,21 +399,29 @@ void BM_VanishedPeers(benchmark::State& state) {
             state.counters["nothing_arrived"] = nothingArrived;
         }
         for (auto& peer : peers.served) peer->Close();
-        running->status->WaitFor([](const Status& status) { return status.clients == 0; }, kVanishGiveUpMs, down);
+        running->status->WaitFor([](const Status& status) { return status.clients == 0; },
+                                 kVanishGiveUpMs, down);
         // Each fall of the count, once for every session that ended with it.
         std::vector<double> endedAfter;
         int before = kPeers;
         for (const Status& status : running->status->Statuses()) {
             if (status.read < down) continue;
-            for (; before > status.clients; --before) endedAfter.push_back(SecondsSince(down, status.read));
+            for (; before > status.clients; --before)
+                endedAfter.push_back(SecondsSince(down, status.read));
         }
         state.counters["ended"] = static_cast<double>(endedAfter.size());
         Percentiles(state, endedAfter, "s");
-        if (endedAfter.size() < kPeers) state.counters["gave_up_after_s"] = kVanishGiveUpMs / 1000.0;
+        if (endedAfter.size() < kPeers)
+            state.counters["gave_up_after_s"] = kVanishGiveUpMs / 1000.0;
         network->SetLinkUp(true);
     }
 }
-BENCHMARK(BM_VanishedPeers)->ArgName("answer_pending")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_VanishedPeers)
+    ->ArgName("answer_pending")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // 1030 idle peers against a bridge started with a soft limit of 1024 descriptors; then
 // the substitute is killed and started again: how long until the bridge is linked again.
@@ -413,7 +433,9 @@ void BM_SubstituteRestartAmongIdlePeers(benchmark::State& state) {
     const ChildOptions simOptions = Measured("fsuipc-sim", {"--static"});
     auto running = StartBridgeBesideSubstitute(
         state, simOptions,
-        {"/usr/bin/prlimit", {"--nofile=1024:" + std::to_string(limit.rlim_max), Measured("FSUIPCtoVesk").program}, {}});
+        {"/usr/bin/prlimit",
+         {"--nofile=1024:" + std::to_string(limit.rlim_max), Measured("FSUIPCtoVesk").program},
+         {}});
     if (!running) return;
     auto sockets = StartedSockets();
     Clients peers;
@@ -422,15 +444,16 @@ void BM_SubstituteRestartAmongIdlePeers(benchmark::State& state) {
     state.counters["unanswered"] = static_cast<double>(peers.unserved.size());
     for (auto _ : state) {
         running->sim->Kill();
-        if (!running->status->WaitFor([](const Status& status) { return !status.Linked(); }, kAnswerTimeoutMs)) {
+        if (!running->status->WaitFor([](const Status& status) { return !status.Linked(); },
+                                      kAnswerTimeoutMs)) {
             state.SkipWithError("the bridge did not notice that the substitute ended");
             break;
         }
         running->sim = StartSubstitute(state, simOptions);
         if (!running->sim) break;
         const Clock::time_point restarted = Clock::now();
-        const auto linked = running->status->WaitFor([](const Status& status) { return status.Linked(); },
-                                                    kRelinkGiveUpMs, restarted);
+        const auto linked = running->status->WaitFor(
+            [](const Status& status) { return status.Linked(); }, kRelinkGiveUpMs, restarted);
         if (linked) {
             state.counters["linked_again_s"] = SecondsSince(restarted, linked->read);
         } else {
@@ -456,14 +479,18 @@ void BM_BlobAmplification(benchmark::State& state) {
     }
     // "sFMCDATA20", the blob's length, and all of the blob but its last byte.
     std::vector<std::uint8_t> uploadStart(vesk_command::kBytes + 4 + blob.size() - 1, blob.front());
-    std::copy(vesk_command::kStoreFmcData.begin(), vesk_command::kStoreFmcData.end(), uploadStart.begin());
+    std::copy(vesk_command::kStoreFmcData.begin(), vesk_command::kStoreFmcData.end(),
+              uploadStart.begin());
     le::Store32(uploadStart.data() + vesk_command::kBytes, static_cast<std::uint32_t>(blob.size()));
     for (auto _ : state) {
         Clients readers;
         ConnectClients(*sockets, kLoopbackAddress, 50, kAnswerTimeoutMs, &readers);
         int answering = 0;  // the length arrived: the session is sending the blob
         for (auto& reader : readers.served) {
-            answering += reader->SendText(vesk_command::kFmcData) && reader->ReceiveExactly(4, kAnswerTimeoutMs) ? 1 : 0;
+            answering += reader->SendText(vesk_command::kFmcData) &&
+                                 reader->ReceiveExactly(4, kAnswerTimeoutMs)
+                             ? 1
+                             : 0;
         }
         Clients uploads;
         ConnectClients(*sockets, kLoopbackAddress, 10, kAnswerTimeoutMs, &uploads);
@@ -473,8 +500,9 @@ void BM_BlobAmplification(benchmark::State& state) {
         }
         std::this_thread::sleep_for(2s);  // the sessions take what was sent
         // An upload the bridge ended was reset.
-        const auto stalled = std::count_if(sent.begin(), sent.end(),
-                                           [](VeskConnection* upload) { return !upload->AnythingArrives(0); });
+        const auto stalled = std::count_if(sent.begin(), sent.end(), [](VeskConnection* upload) {
+            return !upload->AnythingArrives(0);
+        });
         const auto usage = ReadProcessUsage(running->bridge->Id());
         if (!usage) {
             state.SkipWithError("the bridge's usage cannot be read");
@@ -492,7 +520,7 @@ BENCHMARK(BM_BlobAmplification)->Iterations(1)->Unit(benchmark::kSecond);
 // Connections that ask nothing, `perThread` held by each of `threads` threads; one that
 // the bridge closes, or that fails to connect, is opened again at once.
 class ConnectionFlood {
-public:
+  public:
     ConnectionFlood(std::uint32_t address, int threads, int perThread) {
         for (int t = 0; t < threads; ++t) {
             m_threads.emplace_back([this, address, perThread] { Hold(address, perThread); });
@@ -510,7 +538,7 @@ public:
     int Open() const { return m_open.load(); }
     long ClosedByTheBridge() const { return m_closed.load(); }
 
-private:
+  private:
     void Hold(std::uint32_t address, int count) {
         std::vector<pollfd> sockets(static_cast<std::size_t>(count), pollfd{-1, 0, 0});
         while (!m_stop.load()) {
@@ -552,11 +580,13 @@ void BM_ConnectionFlood(benchmark::State& state) {
     const double seconds = configured != nullptr ? std::atof(configured) : 20.0;
     RaiseDescriptorLimit();  // this process holds the 5000 connections' ends
     IsolatedIpc rendezvous;
-    const auto running = StartBridgeBesideSubstitute(state, Measured("fsuipc-sim", {"--static", "--stamp"}));
+    const auto running =
+        StartBridgeBesideSubstitute(state, Measured("fsuipc-sim", {"--static", "--stamp"}));
     if (!running) return;
     auto sockets = StartedSockets();
     VeskConnection client(*sockets);
-    if (!client.Connect(kLoopbackAddress, kListenPort, kAnswerTimeoutMs) || !client.FetchRecord(kAnswerTimeoutMs)) {
+    if (!client.Connect(kLoopbackAddress, kListenPort, kAnswerTimeoutMs) ||
+        !client.FetchRecord(kAnswerTimeoutMs)) {
         state.SkipWithError("the client is not served");
         return;
     }
@@ -575,7 +605,9 @@ void BM_ConnectionFlood(benchmark::State& state) {
             const double stamp = record->pressureAltitude.Get();
             if (!measuring.load() || (!stamps.empty() && stamps.back() == stamp)) continue;
             stamps.push_back(stamp);
-            agesMs.push_back((std::chrono::duration<double>(Clock::now().time_since_epoch()).count() - stamp) * 1000.0);
+            agesMs.push_back(
+                (std::chrono::duration<double>(Clock::now().time_since_epoch()).count() - stamp) *
+                1000.0);
         }
     });
     for (auto _ : state) {
@@ -583,7 +615,8 @@ void BM_ConnectionFlood(benchmark::State& state) {
         measuring = true;
         int mostThreads = 0;
         double mostResident = 0;
-        for (const Clock::time_point start = Clock::now(); SecondsSince(start) < seconds && !failed.load();) {
+        for (const Clock::time_point start = Clock::now();
+             SecondsSince(start) < seconds && !failed.load();) {
             std::this_thread::sleep_for(500ms);
             if (const auto usage = ReadProcessUsage(running->bridge->Id())) {
                 mostThreads = std::max(mostThreads, usage->threads);
@@ -602,7 +635,8 @@ void BM_ConnectionFlood(benchmark::State& state) {
     if (stamps.size() < 2) return;
     // The polls come every 50 ms: the records published are the periods between the
     // first record and the last (a late tick shifts the schedule, so this counts high).
-    const double published = std::round((stamps.back() - stamps.front()) / kRecordPeriodSeconds) + 1.0;
+    const double published =
+        std::round((stamps.back() - stamps.front()) / kRecordPeriodSeconds) + 1.0;
     state.counters["records"] = static_cast<double>(stamps.size());
     state.counters["client_share_pct"] = static_cast<double>(stamps.size()) / published * 100.0;
     Percentiles(state, agesMs, "age_ms");

@@ -40,7 +40,7 @@ double ThreadCpuMicroseconds() {
 // The bridge's FSUIPC session, its partner the substitute's core behind the fake
 // transport, for as long as it lives.
 class PolledSubstitute {
-public:
+  public:
     PolledSubstitute() {
         m_fake.AddWindow("UIPCMAIN");
         m_fake.SetPartner(SimCorePartner(m_core));
@@ -52,7 +52,7 @@ public:
     PolledSubstitute(const PolledSubstitute&) = delete;
     PolledSubstitute& operator=(const PolledSubstitute&) = delete;
 
-private:
+  private:
     SimCore m_core;
     FakeIpcTransport m_fake;
     CFSUIPC m_session{m_fake};
@@ -111,7 +111,8 @@ void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
             }
         });
     }
-    while (g_clientCount.load() < clients && !failed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (g_clientCount.load() < clients && !failed.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     std::vector<double> microseconds;
     std::vector<double> cpuMicroseconds;
@@ -126,7 +127,8 @@ void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
             break;
         }
         cpuMicroseconds.push_back(ThreadCpuMicroseconds() - cpuStarted);
-        microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+        microseconds.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - started).count());
     }
     stop = true;
     for (std::thread& asker : askers) asker.join();
@@ -136,7 +138,11 @@ void BM_PollCycleWithWaitingSessions(benchmark::State& state) {
     Percentiles(state, microseconds, "us");
     Percentiles(state, cpuMicroseconds, "cpu_us");
 }
-BENCHMARK(BM_PollCycleWithWaitingSessions)->Arg(0)->Arg(64)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollCycleWithWaitingSessions)
+    ->Arg(0)
+    ->Arg(64)
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

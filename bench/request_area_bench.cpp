@@ -13,11 +13,15 @@ namespace {
 void BM_QueueAndWalk200Reads(benchmark::State& state) {
     FakeIpcTransport fake;
     fake.AddWindow("UIPCMAIN");
-    fake.SetPartner([](std::uint32_t, const std::string&, std::span<std::uint8_t> area)
-                        -> std::optional<std::int64_t> {
+    fake.SetPartner([](std::uint32_t, const std::string&,
+                       std::span<std::uint8_t> area) -> std::optional<std::int64_t> {
         // Answer as FSUIPC would during the handshake; afterwards replies stay as queued.
-        area[16] = 0x05; area[18] = 0x98; area[19] = 0x19;
-        area[20 + 16] = 0x08; area[20 + 18] = 0xDE; area[20 + 19] = 0xFA;
+        area[16] = 0x05;
+        area[18] = 0x98;
+        area[19] = 0x19;
+        area[20 + 16] = 0x08;
+        area[20 + 18] = 0xDE;
+        area[20 + 19] = 0xFA;
         return 1;
     });
     CFSUIPC session(fake);

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "wire/vesk_port.h"
 #include "platform/socket_api.h"
 #include "simdata/sim_data_record.h"
+#include "wire/vesk_port.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ void Publish() {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const double now =
-            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         {
             std::lock_guard<std::mutex> hold(g_lock);
             g_record.pressureAltitude.Set(now);
@@ -42,7 +43,8 @@ void Serve(SocketApi& sockets, SocketHandle client) {
     for (;;) {
         std::size_t got = 0;
         while (got < sizeof command) {
-            const std::int64_t count = sockets.ReceiveSome(client, command + got, sizeof command - got);
+            const std::int64_t count =
+                sockets.ReceiveSome(client, command + got, sizeof command - got);
             if (count <= 0) {
                 sockets.CloseSocket(client);
                 return;
@@ -51,7 +53,8 @@ void Serve(SocketApi& sockets, SocketHandle client) {
         }
         {
             std::unique_lock<std::mutex> hold(g_lock);
-            g_published.wait_for(hold, std::chrono::milliseconds(100), [&] { return g_seq != last; });
+            g_published.wait_for(hold, std::chrono::milliseconds(100),
+                                 [&] { return g_seq != last; });
             last = g_seq;
             copy = g_record;
         }
@@ -67,7 +70,8 @@ int main() {
     sockets->Startup(&error);
     const SocketHandle listener = sockets->OpenTcpSocket();
     if (!sockets->BindSocket(listener, 0, kListenPort) || !sockets->ListenOn(listener, 6)) return 1;
-    std::printf("0 client(s) connected. | FSUIPC connected\n");  // what the load generator waits for
+    std::printf(
+        "0 client(s) connected. | FSUIPC connected\n");  // what the load generator waits for
     std::fflush(stdout);
     std::thread(Publish).detach();
     for (;;) {

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 // The real parts, with the start of every tick stamped and an end after `seconds`.
 class StampingParts final : public BridgeParts {
-public:
+  public:
     StampingParts(SocketApi& sockets, double seconds)
         : m_seconds(seconds), m_real(sockets, SystemClock(), kMaxSessions) {}
     std::vector<Clock::time_point> stamps;
@@ -46,7 +46,7 @@ public:
     bool WriteBackAutopilot() override { return m_real.WriteBackAutopilot(); }
     void StopSocketServe() override { m_real.StopSocketServe(); }
 
-private:
+  private:
     double m_seconds;
     SystemBridgeParts m_real;
 };
@@ -74,7 +74,8 @@ void BM_TickRegularity(benchmark::State& state) {
     std::vector<double> periodsMs;
     for (std::size_t i = 1; i < parts.stamps.size(); ++i) {
         periodsMs.push_back(
-            std::chrono::duration<double, std::milli>(parts.stamps[i] - parts.stamps[i - 1]).count());
+            std::chrono::duration<double, std::milli>(parts.stamps[i] - parts.stamps[i - 1])
+                .count());
     }
     if (periodsMs.empty()) return;
     const double ran =

@@ -3,16 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fsuipc/session_globals.h"
+#include "wire/little_endian.h"
 #include "wire/request_area.h"
 #include "wire/sim_offsets.h"
-#include "wire/little_endian.h"
-#include "fsuipc/session_globals.h"
 
 using namespace request_area;
 
 CFSUIPC::CFSUIPC(IpcTransport& transport) : m_transport(transport) {}
 
-CFSUIPC::~CFSUIPC() { Close(); }
+CFSUIPC::~CFSUIPC() {
+    Close();
+}
 
 bool CFSUIPC::Open() {
     if (IsOpen()) {
@@ -91,7 +93,8 @@ bool CFSUIPC::Open() {
     }
 
     if (m_fsuipcVersion >= fsuipc_handshake::kLowestVersion &&
-        (m_simVersion & fsuipc_handshake::kSimVersionMarkMask) == fsuipc_handshake::kSimVersionMark) {
+        (m_simVersion & fsuipc_handshake::kSimVersionMarkMask) ==
+            fsuipc_handshake::kSimVersionMark) {
         m_simVersion &= ~fsuipc_handshake::kSimVersionMarkMask;
         m_error = IpcOk;
         return true;
@@ -221,7 +224,8 @@ void CFSUIPC::CopyReplies() {
             const std::uint32_t field = le::Load32(usable.data() + at + kDestinationAt);
             if (field == 0 || field > m_destinationCount) return;
             const Destination& destination = m_destinations[field - 1];
-            if (destination.size == size) std::memcpy(destination.bytes, usable.data() + at + header, size);
+            if (destination.size == size)
+                std::memcpy(destination.bytes, usable.data() + at + header, size);
         });
     // An unknown kind becomes the list's end.
     if (!length) return;

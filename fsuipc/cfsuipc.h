@@ -13,7 +13,7 @@
 #include "wire/request_area.h"
 
 class CFSUIPC {
-public:
+  public:
     // The version this client reports to FSUIPC (its low 16 bits).
     static constexpr std::uint32_t kLibraryVersion = 1004;
     static constexpr std::uint32_t kDeliveryAttempts = 9;
@@ -58,7 +58,7 @@ public:
     // Bytes queued so far (the list end not counted).
     std::uint32_t QueuedBytes() const;
 
-private:
+  private:
     // The area stores a 4-byte destination field; it holds the index + 1 of an entry of
     // this table (0 = nowhere), since a pointer does not fit on every platform.
     struct Destination {
@@ -66,7 +66,8 @@ private:
         std::uint32_t size;
     };
     // Every read record takes at least its header's bytes of the usable area.
-    static constexpr std::uint32_t kMaxReads = request_area::kUsableBytes / request_area::kReadHeaderBytes;
+    static constexpr std::uint32_t kMaxReads =
+        request_area::kUsableBytes / request_area::kReadHeaderBytes;
 
     bool Queue(std::uint32_t kind, std::uint32_t offset, std::uint32_t size,
                std::uint32_t destinationField, const void* source);

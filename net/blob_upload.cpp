@@ -13,7 +13,9 @@ bool UploadBudget::Draw(std::size_t bytes) {
     return true;
 }
 
-BlobUpload::~BlobUpload() { m_budget.Return(m_given); }
+BlobUpload::~BlobUpload() {
+    m_budget.Return(m_given);
+}
 
 std::span<std::uint8_t> BlobUpload::NextPiece() {
     const std::size_t size = std::min<std::size_t>(kPieceBytes, m_length - m_given);

@@ -14,7 +14,7 @@
 
 // The memory that uploads in progress may hold together. Any thread.
 class UploadBudget {
-public:
+  public:
     explicit UploadBudget(std::size_t bytes) : m_bytes(bytes) {}
 
     // Takes `bytes` from the budget: true; false, taking nothing, when fewer are left.
@@ -24,7 +24,7 @@ public:
     std::size_t Drawn() const { return m_drawn.load(); }
     std::size_t Limit() const { return m_bytes; }
 
-private:
+  private:
     const std::size_t m_bytes;
     std::atomic<std::size_t> m_drawn{0};
 };
@@ -33,7 +33,7 @@ private:
 // from the budget when the bytes for it begin to arrive: the announced length reserves
 // nothing. Everything drawn goes back when the upload is destroyed. One thread.
 class BlobUpload {
-public:
+  public:
     BlobUpload(UploadBudget& budget, std::uint32_t length) : m_budget(budget), m_length(length) {}
     ~BlobUpload();
     BlobUpload(const BlobUpload&) = delete;
@@ -51,7 +51,7 @@ public:
     // is filled. Throws std::bad_alloc when there is no memory for it.
     std::shared_ptr<const FramedBlob> Finish(BlobTag tag);
 
-private:
+  private:
     static constexpr std::size_t kPieceBytes = 64 * 1024;
 
     UploadBudget& m_budget;

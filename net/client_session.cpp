@@ -42,7 +42,7 @@ enum class End {
 };
 
 class ClientSession {
-public:
+  public:
     ClientSession(SocketApi& sockets, SessionConnection& connection, SessionShared& shared)
         : m_sockets(sockets), m_socket(connection.Socket()), m_shared(shared) {}
 
@@ -63,12 +63,13 @@ public:
         }
     }
 
-private:
+  private:
     // Receives until all `size` bytes arrived, the peer closed, or a receive failed.
     Received ReceiveField(std::uint8_t* field, std::size_t size) {
         Received got;
         while (got.count < size) {
-            const std::int64_t count = m_sockets.ReceiveSome(m_socket, field + got.count, size - got.count);
+            const std::int64_t count =
+                m_sockets.ReceiveSome(m_socket, field + got.count, size - got.count);
             if (count <= 0) {
                 got.failed = count < 0;
                 if (got.failed) NoteFailure();
@@ -94,7 +95,8 @@ private:
     }
 
     Next Handle(const std::array<std::uint8_t, vesk_command::kBytes>& command) {
-        const std::string_view received(reinterpret_cast<const char*>(command.data()), command.size());
+        const std::string_view received(reinterpret_cast<const char*>(command.data()),
+                                        command.size());
         if (received == vesk_command::kSimData) return SendSimData();
         if (received == vesk_command::kFmcData) return SendFmcData();
         if (received == vesk_command::kFmcDataStart) return SendFmcDataStart();
@@ -166,9 +168,10 @@ private:
         while (!upload.AllGiven()) {
             const std::span<std::uint8_t> piece = upload.NextPiece();
             if (piece.empty()) {
-                LogMessage("Vesk Socket: uploads in progress would hold more than %lld bytes: "
-                           "ended the session of the client that sent more",
-                           static_cast<long long>(m_shared.uploads.Limit()));
+                LogMessage(
+                    "Vesk Socket: uploads in progress would hold more than %lld bytes: "
+                    "ended the session of the client that sent more",
+                    static_cast<long long>(m_shared.uploads.Limit()));
                 m_errorLogged = true;
                 return Next::kErrorEnd;
             }
@@ -201,14 +204,16 @@ private:
     void LogDroppedCommand(std::uint32_t sentCheckValue) {
         int heldBack = 0;
         if (!g_logEnabled.load() || !m_shared.droppedCommands.Take(&heldBack)) return;
-        LogMessage("Vesk Socket: autopilot command dropped: its check value 0x%08X does not match "
-                   "its record (%d more dropped since the last such line)",
-                   static_cast<unsigned>(sentCheckValue), heldBack);
+        LogMessage(
+            "Vesk Socket: autopilot command dropped: its check value 0x%08X does not match "
+            "its record (%d more dropped since the last such line)",
+            static_cast<unsigned>(sentCheckValue), heldBack);
     }
 
     // The error end's line, unless the session logged why it ended already.
     void LogErrorEnd() {
-        if (!g_logEnabled.load() || m_errorLogged) return;  // nothing is fetched while the log is off
+        if (!g_logEnabled.load() || m_errorLogged)
+            return;  // nothing is fetched while the log is off
         const int code = m_sockets.LastSocketError();
         LogMessage("Vesk Socket: WSA Error code %d: %s", code, m_sockets.ErrorText(code).c_str());
     }

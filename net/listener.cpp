@@ -30,7 +30,7 @@ constexpr auto kListenRetryPause = std::chrono::seconds(2);
 // which the stop shuts down, the sessions, whose connections the stop releases, and
 // what the listener is doing.
 struct SharedListenerState {
-    std::mutex lock;  // guards the members below and g_listenSocket
+    std::mutex lock;                   // guards the members below and g_listenSocket
     std::condition_variable stopCame;  // notified once `stopping` is set: it ends the pauses
     bool stopping = false;
     SessionThreads* sessions = nullptr;  // while the listener serves
@@ -85,7 +85,7 @@ void PauseUnlessStopped(SteadyClock& clock, SteadyClock::Duration pause) {
 
 // The listener's sessions while it serves, and whether clients can connect.
 class Admission {
-public:
+  public:
     Admission(SocketApi& sockets, const ServiceSettings& settings, SessionThreads& sessions)
         : m_sockets(sockets), m_settings(settings), m_sessions(sessions) {}
 
@@ -102,15 +102,17 @@ public:
         if (Full()) {
             m_sockets.CloseAbortively(client);
             if (!m_refusing) {
-                LogMessage("Vesk Socket: limit of %lld clients reached: new clients are refused "
-                           "until one leaves",
-                           static_cast<long long>(m_settings.maxSessions));
+                LogMessage(
+                    "Vesk Socket: limit of %lld clients reached: new clients are refused "
+                    "until one leaves",
+                    static_cast<long long>(m_settings.maxSessions));
             }
             m_refusing = true;
         } else {
             if (!m_sockets.WatchPeer(client, m_settings.peerWatch) && !m_watchRefused) {
-                LogMessage("Vesk Socket: the system refused a keepalive setting: a client "
-                           "that vanishes may stay connected");
+                LogMessage(
+                    "Vesk Socket: the system refused a keepalive setting: a client "
+                    "that vanishes may stay connected");
                 m_watchRefused = true;
             }
             if (g_logEnabled.load()) {
@@ -121,7 +123,7 @@ public:
         ReportServing();
     }
 
-private:
+  private:
     bool Full() { return m_sessions.Live() >= m_settings.maxSessions; }
 
     void ReportServing() {

@@ -8,7 +8,8 @@ bool SendAll(SocketApi& sockets, SteadyClock& clock, SocketHandle socket, const 
     std::size_t sent = 0;
     while (sent < length) {
         const std::size_t left = length - sent;
-        const std::int64_t count = sockets.SendSome(socket, next + sent, left > 0x7FFFFFFF ? 0x7FFFFFFF : left);
+        const std::int64_t count =
+            sockets.SendSome(socket, next + sent, left > 0x7FFFFFFF ? 0x7FFFFFFF : left);
         if (count > 0) {
             sent += static_cast<std::size_t>(count);
         } else if (sockets.IsTryAgain(sockets.LastSocketError())) {

@@ -8,7 +8,7 @@
 #include "platform/socket_api.h"
 
 class SessionConnection {
-public:
+  public:
     SessionConnection(SocketApi& sockets, SocketHandle socket, Ipv4Endpoint peer = {})
         : m_sockets(sockets), m_socket(socket), m_peer(peer) {}
 
@@ -42,7 +42,7 @@ public:
     // Set by the session as its very last step; its thread may then be joined at once.
     std::atomic<bool> ended{false};
 
-private:
+  private:
     SocketApi& m_sockets;
     const SocketHandle m_socket;
     const Ipv4Endpoint m_peer;

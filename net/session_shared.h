@@ -12,7 +12,7 @@
 // Lets a kind of log line through at most once an interval of `clock`, counting those
 // held back. Any thread.
 class LinePace {
-public:
+  public:
     LinePace(SteadyClock& clock, SteadyClock::Duration interval)
         : m_clock(clock), m_interval(interval) {}
 
@@ -20,7 +20,7 @@ public:
     // since the last one let through.
     bool Take(int* heldBack);
 
-private:
+  private:
     SteadyClock& m_clock;
     const SteadyClock::Duration m_interval;
     std::mutex m_lock;  // guards the two below

@@ -23,7 +23,7 @@
 #include "platform/socket_api.h"
 
 class SessionThreads {
-public:
+  public:
     // `startSession` starts the session threads (tests substitute one that fails); the
     // sessions share `shared`, on whose clock the pause after a failed start runs.
     SessionThreads(SocketApi& sockets, ThreadStarter startSession, SessionShared& shared);
@@ -61,7 +61,7 @@ public:
     // session in the order of their start. Last call; the destructor makes it too.
     void Finish();
 
-private:
+  private:
     enum class Start { kStarted, kNoMemory, kNoThread };
 
     struct SessionThread {

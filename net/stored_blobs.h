@@ -19,7 +19,7 @@ using BlobTag = std::array<std::uint8_t, 4>;  // opaque: kept as the client sent
 // and every answer that sends a blob shares the one object, so a client slow to take its
 // answer holds no copy of its own.
 class FramedBlob {
-public:
+  public:
     // `answer` is the whole answer, at least 8 bytes: length, bytes and tag.
     explicit FramedBlob(std::vector<std::uint8_t> answer) : m_answer(std::move(answer)) {}
 
@@ -30,7 +30,7 @@ public:
     std::span<const std::uint8_t> Bytes() const { return Answer().subspan(4, m_answer.size() - 8); }
     BlobTag Tag() const;
 
-private:
+  private:
     const std::vector<std::uint8_t> m_answer;
 };
 

@@ -19,7 +19,7 @@ inline constexpr IpcWindow kNoIpcWindow = 0;
 inline constexpr IpcMapping kNoIpcMapping = 0;
 
 class IpcTransport {
-public:
+  public:
     virtual ~IpcTransport() = default;
 
     // Looks for a top-level window of class `className`. Never blocks for longer than a

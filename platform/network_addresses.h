@@ -14,7 +14,7 @@
 #include <vector>
 
 class NetworkAddresses {
-public:
+  public:
     virtual ~NetworkAddresses() = default;
 
     // Success: the IPv4 addresses (host byte order) of the interfaces that are up, not

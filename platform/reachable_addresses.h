@@ -18,11 +18,13 @@ struct ListedIpv4Address {
 // them), each once, in the order listed. That order changes only when the interfaces do,
 // so the window's line keeps its order from one read to the next, and it is the order in
 // which the system's own tools (ipconfig, ip address) show them.
-inline std::vector<std::uint32_t> ReachableIpv4Addresses(const std::vector<ListedIpv4Address>& listed) {
+inline std::vector<std::uint32_t> ReachableIpv4Addresses(
+    const std::vector<ListedIpv4Address>& listed) {
     std::vector<std::uint32_t> reachable;
     for (const ListedIpv4Address& entry : listed) {
         const std::uint32_t address = entry.address;
-        const bool unreachable = (address >> 16) == 0xA9FE || (address >> 24) == 127 || address == 0;
+        const bool unreachable =
+            (address >> 16) == 0xA9FE || (address >> 24) == 127 || address == 0;
         if (!entry.interfaceUp || entry.loopbackInterface || unreachable) continue;
         if (std::find(reachable.begin(), reachable.end(), address) == reachable.end()) {
             reachable.push_back(address);

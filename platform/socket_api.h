@@ -54,7 +54,7 @@ enum class SocketWait {
 };
 
 class SocketApi {
-public:
+  public:
     virtual ~SocketApi() = default;
 
     // Starts the socket layer (Windows Sockets 2.2; nothing to do on Linux).

@@ -15,7 +15,7 @@
 #include <string>
 
 class StatusWindowEvents {
-public:
+  public:
     virtual ~StatusWindowEvents() = default;
 
     // The window exists. Returns false when start-up failed; the window then stays open,
@@ -30,7 +30,7 @@ public:
 };
 
 class StatusWindow {
-public:
+  public:
     virtual ~StatusWindow() = default;
 
     // Shows the window, calls OnInitDialog, then runs until the user ends it (Exit,

@@ -19,11 +19,11 @@
 // waiter's mutex held. Refers to the callable without copying it, so it is only ever a
 // parameter (of a call whose argument the callable is).
 class ReadyTest {
-public:
+  public:
     template <class Test>
-        requires(!std::is_same_v<std::remove_cvref_t<Test>, ReadyTest> &&
-                 std::is_invocable_r_v<bool, const std::remove_reference_t<Test>&>)
-    ReadyTest(Test&& test)  // implicit: the lambda at the call converts
+    requires(!std::is_same_v<std::remove_cvref_t<Test>, ReadyTest> &&
+             std::is_invocable_r_v<bool, const std::remove_reference_t<Test>&>)
+        ReadyTest(Test&& test)  // implicit: the lambda at the call converts
         : m_test(std::addressof(test)), m_call([](const void* callable) {
               using Callable = const std::remove_reference_t<Test>;
               return static_cast<bool>((*static_cast<Callable*>(callable))());
@@ -31,14 +31,14 @@ public:
 
     bool operator()() const { return m_call(m_test); }
 
-private:
+  private:
     const void* m_test;
     bool (*m_call)(const void*);
 };
 
 // Time that never goes back, and the pauses and waits that run on it.
 class SteadyClock {
-public:
+  public:
     using Duration = std::chrono::steady_clock::duration;
     // A moment on this clock; only differences between moments of one clock mean anything.
     using Instant = std::chrono::steady_clock::time_point;

@@ -5,7 +5,7 @@
 namespace {
 
 class StandardClock final : public SteadyClock {
-public:
+  public:
     Instant Now() override { return std::chrono::steady_clock::now(); }
 
     void SleepFor(Duration pause) override { std::this_thread::sleep_for(pause); }

@@ -21,9 +21,9 @@ void ResetAutopilotFields(SimDataRecord& r) {
     r.apEngaged = 0;
     r.atArmed = 0;
     r.reserved1942 = 0;
-    for (std::uint8_t(*pair)[2] : {&r.apHdgMode, &r.apAltMode, &r.apVsMode, &r.apSpeedMode,
-                                   &r.apMachMode, &r.apN1Mode, &r.apNavMode, &r.apNavModeRepeat,
-                                   &r.apGsMode, &r.apGsModeRepeat, &r.fdActiveRepeat}) {
+    for (std::uint8_t(*pair)[2] :
+         {&r.apHdgMode, &r.apAltMode, &r.apVsMode, &r.apSpeedMode, &r.apMachMode, &r.apN1Mode,
+          &r.apNavMode, &r.apNavModeRepeat, &r.apGsMode, &r.apGsModeRepeat, &r.fdActiveRepeat}) {
         SetAll(*pair, 0);
     }
     SetAll(r.fixedOffModes, 0);
@@ -74,15 +74,18 @@ void ConvertAutopilotFields(const RawValues& raw, SimDataRecord& r) {
     SetAll(r.fdBankDeg, InRange(RawF64(raw.fdBank), -360.0, 360.0));
     SetAll(r.fixedOffFlags1880, 0);
 
-    r.apSelHeadingDeg.Set(Normalised360(static_cast<double>(RawI16(raw.apHeading)) * 360.0 * 0x1p-16));
+    r.apSelHeadingDeg.Set(
+        Normalised360(static_cast<double>(RawI16(raw.apHeading)) * 360.0 * 0x1p-16));
     r.apSelSpeedKt.Set(InRange(static_cast<double>(RawI16(raw.apSpeed)), 0.0, 600.0));
     r.apSelMach.Set(InRange(static_cast<double>(RawI32(raw.apMach)) * 0x1p-16, 0.0, 4.0));
-    const double altitude = static_cast<double>(RawI32(raw.apAltitude)) * 0x1p-16 * units::kFeetPerMetre;
+    const double altitude =
+        static_cast<double>(RawI32(raw.apAltitude)) * 0x1p-16 * units::kFeetPerMetre;
     r.apSelAltitudeFt.Set(InRange(altitude, -10000.0, 60000.0));
-    r.apSelVertSpeedFpm.Set(InRange(static_cast<double>(RawI16(raw.apVerticalSpeed)), -15000.0, 15000.0));
+    r.apSelVertSpeedFpm.Set(
+        InRange(static_cast<double>(RawI16(raw.apVerticalSpeed)), -15000.0, 15000.0));
     r.apSelN1Pct.Set(InRange(static_cast<double>(RawI16(raw.apN1)) * 0x1p-14 * 100.0, 0.0, 150.0));
 
-    const auto on = [](const std::uint8_t (&word)[4]) { return RawI32(word) != 0; };
+    const auto on = [](const std::uint8_t(&word)[4]) { return RawI32(word) != 0; };
     r.apEngaged = Flag(on(raw.apMaster));
     r.atArmed = Flag(on(raw.autothrottleArm));
     SetAll(r.apHdgMode, Flag(on(raw.headingHold)));

@@ -79,13 +79,13 @@ void ConvertControlFields(const RawValues& raw, SimDataRecord& r) {
 
     // Centre, centre 2, centre 3, left main, right main, left and right auxiliary, tips.
     const std::uint8_t(*const levels[9])[4] = {
-        &raw.fuelLevelCentre,  &raw.fuelLevelCentre2,  &raw.fuelLevelCentre3,
+        &raw.fuelLevelCentre,   &raw.fuelLevelCentre2,   &raw.fuelLevelCentre3,
         &raw.fuelLevelLeftMain, &raw.fuelLevelRightMain, &raw.fuelLevelLeftAux,
-        &raw.fuelLevelRightAux, &raw.fuelLevelLeftTip,  &raw.fuelLevelRightTip};
+        &raw.fuelLevelRightAux, &raw.fuelLevelLeftTip,   &raw.fuelLevelRightTip};
     const std::uint8_t(*const capacities[9])[4] = {
-        &raw.fuelCapacityCentre,  &raw.fuelCapacityCentre2,  &raw.fuelCapacityCentre3,
+        &raw.fuelCapacityCentre,   &raw.fuelCapacityCentre2,   &raw.fuelCapacityCentre3,
         &raw.fuelCapacityLeftMain, &raw.fuelCapacityRightMain, &raw.fuelCapacityLeftAux,
-        &raw.fuelCapacityRightAux, &raw.fuelCapacityLeftTip,  &raw.fuelCapacityRightTip};
+        &raw.fuelCapacityRightAux, &raw.fuelCapacityLeftTip,   &raw.fuelCapacityRightTip};
     for (std::size_t tank = 0; tank < 9; ++tank) {
         r.fuelLevelPct[tank].Set(static_cast<double>(RawI32(*levels[tank])) * 0.0078125 * 0x1p-16);
         r.fuelCapacityGal[tank].Set(static_cast<double>(RawI32(*capacities[tank])));

@@ -33,7 +33,9 @@ inline std::uint8_t Bit(std::uint16_t word, int bit) {
     return static_cast<std::uint8_t>((word >> bit) & 1u);
 }
 
-inline std::uint8_t Flag(bool on) { return on ? 1 : 0; }
+inline std::uint8_t Flag(bool on) {
+    return on ? 1 : 0;
+}
 
 // A COM or NAV frequency word holding the four BCD digits after the leading 1:
 // 0x2345 is 123.45 MHz. Digits are not checked: a nibble above 9 counts with its value.

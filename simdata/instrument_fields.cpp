@@ -58,6 +58,7 @@ void ConvertInstrumentFields(const RawValues& raw, SimDataRecord& r) {
     SetAll(r.sidePitchDeg, r.pitchDeg.Get());
     SetAll(r.sideBankDeg, r.bankDeg.Get());
     r.turnCoordinatorBall.Set(static_cast<double>(RawI8(raw.turnBall)) * 0.0078125 * 3.0);
-    SetAll(r.radioAltitudeFt, static_cast<double>(RawI32(raw.radioAltitude)) * 0x1p-16 * units::kFeetPerMetre);
+    SetAll(r.radioAltitudeFt,
+           static_cast<double>(RawI32(raw.radioAltitude)) * 0x1p-16 * units::kFeetPerMetre);
     r.loadFactorG.Set(static_cast<double>(RawI16(raw.loadFactor)) / 625.0);
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr double kStandardPressureHpa = 1013.2;
 constexpr double kDefaultPressureHpa = 1013.0;
 constexpr double kLatitudeDivisor = 42957189152768000.0;  // 10001750 x 2^32
-constexpr double kPi = 3.14159265359;                      // as the track's factor writes it
+constexpr double kPi = 3.14159265359;                     // as the track's factor writes it
 
 double VerticalSpeedFpm(const RawValues& raw) {
     const double x = RawI32(raw.verticalSpeed);
@@ -80,7 +80,8 @@ void ConvertPositionFields(const RawValues& raw, std::int64_t utcSeconds, SimDat
     const double airspeed = static_cast<double>(RawI32(raw.trueAirspeed)) * 0.0078125;
     r.trueAirspeedKt.Set(InRange(airspeed, 0.0, 600.0));
     r.machNumber.Set(InRange(static_cast<double>(RawI32(raw.mach)) / 20480.0, 0.0, 4.0));
-    const double groundSpeed = static_cast<double>(RawI32(raw.groundSpeed)) * 0x1p-16 * units::kKnotsPerMetrePerSecond;
+    const double groundSpeed =
+        static_cast<double>(RawI32(raw.groundSpeed)) * 0x1p-16 * units::kKnotsPerMetrePerSecond;
     r.groundSpeedKt.Set(InRange(groundSpeed, 0.0, 600.0));
     r.verticalSpeedFpm.Set(VerticalSpeedFpm(raw));
     const double pitch = static_cast<double>(RawI32(raw.pitch)) * -360.0 * 0x1p-32;

@@ -49,8 +49,10 @@ void ConvertRadioFields(const RawValues& raw, SimDataRecord& r) {
     r.dmeDistanceNm[1].Set(DmeDistanceFromText(raw.dmeDistance2));
     r.navAuxValue[0].Set(static_cast<double>(RawI16(raw.navAux1)));
     r.navAuxValue[1].Set(static_cast<double>(RawI16(raw.navAux2)));
-    r.adfBearingDeg[0].Set(Normalised360(static_cast<double>(RawI16(raw.adfBearing1)) * 360.0 * 0x1p-16));
-    r.adfBearingDeg[1].Set(Normalised360(static_cast<double>(RawI16(raw.adfBearing2)) * 360.0 * 0x1p-16));
+    r.adfBearingDeg[0].Set(
+        Normalised360(static_cast<double>(RawI16(raw.adfBearing1)) * 360.0 * 0x1p-16));
+    r.adfBearingDeg[1].Set(
+        Normalised360(static_cast<double>(RawI16(raw.adfBearing2)) * 360.0 * 0x1p-16));
 
     CopyIdentifier(raw.navIdent1, r.navIdent[0]);
     CopyIdentifier(raw.navIdent2, r.navIdent[1]);

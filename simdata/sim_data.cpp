@@ -52,4 +52,6 @@ void WakeSimDataWaiters() {
     g_simDataPublished.notify_all();
 }
 
-void ResetSimData() { ResetFieldGroups(g_simData); }
+void ResetSimData() {
+    ResetFieldGroups(g_simData);
+}

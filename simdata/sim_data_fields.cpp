@@ -9,6 +9,10 @@ static_assert(FieldsTileRecord(kFields, kSimDataRecordBytes));
 
 }  // namespace
 
-std::span<const SimDataField> SimDataFields() { return kFields; }
+std::span<const SimDataField> SimDataFields() {
+    return kFields;
+}
 
-const SimDataField* FindSimDataField(std::string_view name) { return FindField(kFields, name); }
+const SimDataField* FindSimDataField(std::string_view name) {
+    return FindField(kFields, name);
+}

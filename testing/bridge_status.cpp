@@ -53,7 +53,8 @@ bool WaitForStatus(ChildProcess& bridge, const std::function<bool(const BridgeSt
         }
         const std::optional<BridgeStatus> status = ParseBridgeStatus(text);
         if (status && wanted(*status)) return true;
-        if (StatusWindowProbeSupported()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (StatusWindowProbeSupported())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }

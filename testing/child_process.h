@@ -21,7 +21,7 @@ struct ChildOptions {
 };
 
 class ChildProcess {
-public:
+  public:
     // Starts the program. Failure: nullptr and a reason in *error.
     static std::unique_ptr<ChildProcess> Start(const ChildOptions& options, std::string* error);
 

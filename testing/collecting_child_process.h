@@ -11,7 +11,7 @@
 #include "testing/output_collector.h"
 
 class CollectingChildProcess : public ChildProcess {
-public:
+  public:
     bool ReadLine(std::string* line, int timeoutMs) override {
         return m_output.TakeLine(line, timeoutMs);
     }
@@ -21,11 +21,11 @@ public:
     std::string UnreadOutput() override { return m_output.Unread(); }
     std::string ErrorOutput() override { return m_errors.Unread(); }
 
-protected:
+  protected:
     // Reads up to `size` bytes of one pipe into `buffer`; 0 at the pipe's end, on error,
     // or once `abandoned` is set (it must look at it while it waits).
-    using PipeReader =
-        std::function<std::size_t(char* buffer, std::size_t size, const std::atomic<bool>& abandoned)>;
+    using PipeReader = std::function<std::size_t(char* buffer, std::size_t size,
+                                                 const std::atomic<bool>& abandoned)>;
 
     void StartReaders(PipeReader output, PipeReader errors) {
         m_outReader = std::thread([this, output] { Collect(output, &m_output); });
@@ -41,7 +41,7 @@ protected:
         if (m_errReader.joinable()) m_errReader.join();
     }
 
-private:
+  private:
     void Collect(const PipeReader& read, OutputCollector* collector) {
         char buffer[4096];
         for (std::size_t got; (got = read(buffer, sizeof buffer, m_abandoned)) > 0;) {

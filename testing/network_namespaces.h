@@ -17,7 +17,7 @@
 #include "testing/child_process.h"
 
 class NamespacePair {
-public:
+  public:
     static constexpr std::uint32_t kBridgeAddress = 0x0AE70001;  // 10.231.0.1
     static constexpr std::uint32_t kPeerAddress = 0x0AE70002;    // 10.231.0.2
 
@@ -48,7 +48,7 @@ public:
     ChildOptions InBridgeNamespace(ChildOptions options) const;
     ChildOptions InPeerNamespace(ChildOptions options) const;
 
-private:
+  private:
     explicit NamespacePair(const std::string& stem);
     static bool Ip(const std::vector<std::string>& arguments, std::string* why);
     bool Enter(const std::string& name, const std::function<void()>& work) const;

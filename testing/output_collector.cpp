@@ -37,7 +37,8 @@ bool OutputCollector::TakeLine(std::string* line, int timeoutMs) {
 
 bool OutputCollector::WaitFinished(int timeoutMs) {
     std::unique_lock<std::mutex> hold(m_lock);
-    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return m_finished; });
+    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_finished; });
 }
 
 std::string OutputCollector::Unread() {

@@ -6,7 +6,7 @@
 #include <string>
 
 class OutputCollector {
-public:
+  public:
     // Reader thread: more text, and the end of it.
     void Append(const char* data, std::size_t size);
     void Finish();
@@ -19,7 +19,7 @@ public:
     // Everything not yet taken.
     std::string Unread();
 
-private:
+  private:
     std::mutex m_lock;  // guards the two below
     std::string m_text;
     bool m_finished = false;

@@ -16,9 +16,9 @@ PrivateDirectory::PrivateDirectory() {
     std::random_device entropy;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (;;) {
-        const fs::path candidate = fs::temp_directory_path() /
-            ("fsv-test-" + std::to_string(entropy()) + "-" + std::to_string(stamp) + "-" +
-             std::to_string(made++));
+        const fs::path candidate =
+            fs::temp_directory_path() / ("fsv-test-" + std::to_string(entropy()) + "-" +
+                                         std::to_string(stamp) + "-" + std::to_string(made++));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace);
@@ -33,7 +33,9 @@ PrivateDirectory::~PrivateDirectory() {
     fs::remove_all(m_path, error);
 }
 
-IsolatedIpc::IsolatedIpc() { SetProcessEnvironment("FSUIPC_IPC_DIR", m_directory.Path()); }
+IsolatedIpc::IsolatedIpc() {
+    SetProcessEnvironment("FSUIPC_IPC_DIR", m_directory.Path());
+}
 
 std::unique_ptr<ChildProcess> LaunchProgram(const std::string& name,
                                             const std::vector<std::string>& arguments,
@@ -67,7 +69,8 @@ bool WaitForLine(ChildProcess& child, const std::string& expected, int timeoutMs
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !child.ReadLine(&line, static_cast<int>(left.count()))) return false;
+        if (left.count() <= 0 || !child.ReadLine(&line, static_cast<int>(left.count())))
+            return false;
         if (line == expected) return true;
         *seen += line + "\n";
     }

@@ -14,7 +14,7 @@ std::string ProgramPath(const std::string& name);
 
 // A new empty directory only this user can use; removed with everything in it.
 class PrivateDirectory {
-public:
+  public:
     PrivateDirectory();
     ~PrivateDirectory();
     PrivateDirectory(const PrivateDirectory&) = delete;
@@ -22,18 +22,18 @@ public:
     const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
 // Points this process and the programs it starts at a fresh rendezvous directory, so
 // that a substitute running elsewhere is never reached.
 class IsolatedIpc {
-public:
+  public:
     IsolatedIpc();
     const PrivateDirectory& Directory() const { return m_directory; }
 
-private:
+  private:
     PrivateDirectory m_directory;
 };
 

@@ -28,12 +28,18 @@ struct RecordFieldInfo {
 
 template <typename Element>
 constexpr FieldKind KindOf() {
-    if constexpr (std::is_same_v<Element, LeF64>) return FieldKind::kF64;
-    else if constexpr (std::is_same_v<Element, LeI32>) return FieldKind::kI32;
-    else if constexpr (std::is_same_v<Element, LeU32>) return FieldKind::kU32;
-    else if constexpr (std::is_same_v<Element, LeI16>) return FieldKind::kI16;
-    else if constexpr (std::is_same_v<Element, std::uint8_t>) return FieldKind::kU8;
-    else return FieldKind::kText;
+    if constexpr (std::is_same_v<Element, LeF64>)
+        return FieldKind::kF64;
+    else if constexpr (std::is_same_v<Element, LeI32>)
+        return FieldKind::kI32;
+    else if constexpr (std::is_same_v<Element, LeU32>)
+        return FieldKind::kU32;
+    else if constexpr (std::is_same_v<Element, LeI16>)
+        return FieldKind::kI16;
+    else if constexpr (std::is_same_v<Element, std::uint8_t>)
+        return FieldKind::kU8;
+    else
+        return FieldKind::kText;
 }
 
 // A table row for one field of a field list.
@@ -52,7 +58,8 @@ constexpr bool FieldsTileRecord(const Table& fields, std::uint32_t size) {
 }
 
 // The field of `fields` called `name`, or nullptr.
-inline const RecordFieldInfo* FindField(std::span<const RecordFieldInfo> fields, std::string_view name) {
+inline const RecordFieldInfo* FindField(std::span<const RecordFieldInfo> fields,
+                                        std::string_view name) {
     for (const RecordFieldInfo& field : fields) {
         if (field.name == name) return &field;
     }

@@ -66,7 +66,7 @@ static_assert(alignof(FixedText<6>) == 1 && sizeof(FixedText<6>) == 6);
 
 // Writes `value` into every element of a field array.
 template <typename Field, std::size_t N, typename Value>
-    requires std::is_class_v<Field>
+requires std::is_class_v<Field>
 void SetAll(Field (&fields)[N], Value value) {
     for (Field& field : fields) field.Set(value);
 }

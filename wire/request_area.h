@@ -45,7 +45,8 @@ std::optional<std::size_t> WalkRecords(std::span<const std::uint8_t> area, Visit
     for (;;) {
         if (at + kListEndBytes > area.size()) return std::nullopt;
         const std::uint32_t kind = le::Load32(area.data() + at);
-        if (kind != kKindRead && kind != kKindWrite) return static_cast<std::size_t>(at + kListEndBytes);
+        if (kind != kKindRead && kind != kKindWrite)
+            return static_cast<std::size_t>(at + kListEndBytes);
         const std::uint32_t header = kind == kKindRead ? kReadHeaderBytes : kWriteHeaderBytes;
         if (at + header > area.size()) return std::nullopt;
         const std::uint32_t size = le::Load32(area.data() + at + kSizeAt);

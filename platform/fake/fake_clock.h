@@ -17,7 +17,7 @@
 #include "platform/steady_clock.h"
 
 class FakeClock final : public SteadyClock {
-public:
+  public:
     // --- SteadyClock. Time starts at Instant{}.
     Instant Now() override;
     void SleepFor(Duration pause) override;
@@ -46,7 +46,7 @@ public:
     // once), from its start to its deadline, in the order they began.
     std::vector<Duration> Waits() const;
 
-private:
+  private:
     // A thread that sleeps (no condition variable) or waits.
     struct Sleeper {
         Instant deadline;

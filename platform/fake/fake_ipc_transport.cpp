@@ -26,7 +26,9 @@ IpcWindow FakeIpcTransport::FindPartnerWindow(const char* className) {
     return window;
 }
 
-void FakeIpcTransport::ReleasePartnerWindow(IpcWindow window) { m_windowsHeld.erase(window); }
+void FakeIpcTransport::ReleasePartnerWindow(IpcWindow window) {
+    m_windowsHeld.erase(window);
+}
 
 std::uint32_t FakeIpcTransport::RegisterMessageNumber(const char*) {
     return CallFails(Op::RegisterMessageNumber) ? 0 : kMessageNumber;
@@ -40,7 +42,9 @@ std::uint16_t FakeIpcTransport::AddAreaAtom(const char* name) {
     return atom;
 }
 
-void FakeIpcTransport::DeleteAreaAtom(std::uint16_t atom) { m_atoms.erase(atom); }
+void FakeIpcTransport::DeleteAreaAtom(std::uint16_t atom) {
+    m_atoms.erase(atom);
+}
 
 IpcTransport::MappingResult FakeIpcTransport::CreateAreaMapping(const char* name,
                                                                 std::uint32_t size) {
@@ -57,9 +61,13 @@ std::uint8_t* FakeIpcTransport::MapArea(IpcMapping mapping) {
     return m_area.data();
 }
 
-void FakeIpcTransport::UnmapArea(std::uint8_t*) { m_viewHeld = false; }
+void FakeIpcTransport::UnmapArea(std::uint8_t*) {
+    m_viewHeld = false;
+}
 
-void FakeIpcTransport::CloseAreaMapping(IpcMapping mapping) { m_mappings.erase(mapping); }
+void FakeIpcTransport::CloseAreaMapping(IpcMapping mapping) {
+    m_mappings.erase(mapping);
+}
 
 bool FakeIpcTransport::DeliverAreaMessage(IpcWindow window, std::uint32_t messageNumber,
                                           std::uint16_t atom, std::uint32_t, std::uint32_t,

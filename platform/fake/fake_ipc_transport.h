@@ -15,7 +15,7 @@
 #include "platform/ipc_transport.h"
 
 class FakeIpcTransport : public IpcTransport {
-public:
+  public:
     enum class Op {
         FindPartnerWindow,
         RegisterMessageNumber,
@@ -80,7 +80,7 @@ public:
     std::uint32_t LastSystemError() override { return m_lastError; }
     void PauseMilliseconds(std::uint32_t ms) override { m_pauses.push_back(ms); }
 
-private:
+  private:
     // Counts the call and says whether it is scripted to fail.
     bool CallFails(Op op);
 

@@ -10,7 +10,7 @@
 #include "platform/status_window.h"
 
 class HeadlessStatusWindow final : public StatusWindow {
-public:
+  public:
     // Calls are also appended to `journal` when one is given.
     explicit HeadlessStatusWindow(CallJournal* journal = nullptr) : m_journal(journal) {}
 
@@ -18,7 +18,9 @@ public:
     // How many ticks RunModal delivers before the user "closes" the window.
     void SetTicks(int ticks) { m_ticks = ticks; }
     // Runs before tick n (0-based), e.g. to change what the next tick will see.
-    void SetBeforeTick(std::function<void(int)> beforeTick) { m_beforeTick = std::move(beforeTick); }
+    void SetBeforeTick(std::function<void(int)> beforeTick) {
+        m_beforeTick = std::move(beforeTick);
+    }
 
     // --- records ---
     bool InitResult() const { return m_initResult; }
@@ -35,7 +37,7 @@ public:
     void StopTimer(std::uintptr_t id) override;
     void SetStatusText(const std::string& text) override;
 
-private:
+  private:
     void Note(const std::string& call) {
         if (m_journal != nullptr) m_journal->push_back(call);
     }

@@ -42,7 +42,8 @@ bool ScriptedNetworkAddresses::ReadOnThread(std::thread::id thread) const {
     return m_readers.contains(thread);
 }
 
-std::optional<std::vector<std::uint32_t>> ScriptedNetworkAddresses::ReadIpv4Addresses(int* errorCode) {
+std::optional<std::vector<std::uint32_t>> ScriptedNetworkAddresses::ReadIpv4Addresses(
+    int* errorCode) {
     std::unique_lock<std::mutex> hold(m_lock);
     m_readers.insert(std::this_thread::get_id());
     const bool released = m_changed.wait_for(hold, std::chrono::milliseconds(kHoldLimitMs),

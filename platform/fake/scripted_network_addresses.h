@@ -16,7 +16,7 @@
 #include "platform/network_addresses.h"
 
 class ScriptedNetworkAddresses final : public NetworkAddresses {
-public:
+  public:
     // A held read gives up waiting after this long and fails, so that a test whose code
     // waits on a read it should not make ends rather than hangs.
     static constexpr int kHoldLimitMs = 30000;
@@ -39,7 +39,7 @@ public:
 
     std::optional<std::vector<std::uint32_t>> ReadIpv4Addresses(int* errorCode) override;
 
-private:
+  private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<std::uint32_t> m_addresses;

@@ -70,7 +70,8 @@ SocketHandle ScriptedSocketApi::AddPeer(std::span<const std::uint8_t> incoming,
     peer.peerOpen = end == PeerEnd::kStaysOpen;
     std::lock_guard<std::mutex> hold(m_lock);
     const SocketHandle handle = NewSocket(std::move(peer));
-    m_sockets.at(handle).endpoint = {0x7F000001, static_cast<std::uint16_t>(40000 + handle % 20000)};
+    m_sockets.at(handle).endpoint = {0x7F000001,
+                                     static_cast<std::uint16_t>(40000 + handle % 20000)};
     m_acceptQueue.push_back(handle);
     m_changed.notify_all();
     return handle;

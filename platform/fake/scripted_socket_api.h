@@ -27,7 +27,7 @@
 #include "platform/steady_clock.h"
 
 class ScriptedSocketApi final : public SocketApi {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
 
     // The kinds of operation whose calls can be made to fail.
@@ -132,7 +132,7 @@ public:
         return "fake error " + std::to_string(errorCode);
     }
 
-private:
+  private:
     static constexpr int kEvery = 0x7FFFFFFF;
 
     struct Failure {

@@ -22,7 +22,8 @@ std::uint32_t RegisteredMessageNumber(std::string_view name) {
 }
 
 std::vector<std::uint8_t> EncodeMessage(const Message& message) {
-    const std::size_t nameBytes = message.areaName.size() > 0xFFFF ? 0xFFFF : message.areaName.size();
+    const std::size_t nameBytes =
+        message.areaName.size() > 0xFFFF ? 0xFFFF : message.areaName.size();
     std::vector<std::uint8_t> packet(kMessageHeaderBytes + nameBytes);
     le::Store32(&packet[0], message.sequence);
     le::Store32(&packet[4], message.messageNumber);

@@ -27,7 +27,7 @@ namespace {
 constexpr timeval kPartnerTimeout{2, 0};
 
 class PosixIpcTransport final : public IpcTransport {
-public:
+  public:
     PosixIpcTransport() = default;
     PosixIpcTransport(const PosixIpcTransport&) = delete;
     PosixIpcTransport& operator=(const PosixIpcTransport&) = delete;
@@ -127,8 +127,8 @@ public:
     std::uint8_t* MapArea(IpcMapping mapping) override {
         const auto it = m_mappings.find(mapping);
         if (it == m_mappings.end()) return nullptr;
-        void* view = mmap(nullptr, it->second.size, PROT_READ | PROT_WRITE, MAP_SHARED,
-                          it->second.fd, 0);
+        void* view =
+            mmap(nullptr, it->second.size, PROT_READ | PROT_WRITE, MAP_SHARED, it->second.fd, 0);
         if (view == MAP_FAILED) {
             m_lastError = static_cast<std::uint32_t>(errno);
             return nullptr;
@@ -180,8 +180,8 @@ public:
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 m_lastError = 0;  // the partner did not answer: no system error to report
                 return false;
@@ -221,7 +221,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 
-private:
+  private:
     struct Connection {
         int fd;
         std::uint32_t lastSequence;

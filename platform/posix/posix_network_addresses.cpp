@@ -12,7 +12,7 @@
 namespace {
 
 class PosixNetworkAddresses final : public NetworkAddresses {
-public:
+  public:
     std::optional<std::vector<std::uint32_t>> ReadIpv4Addresses(int* errorCode) override {
         ifaddrs* first = nullptr;
         if (getifaddrs(&first) != 0) {

@@ -15,10 +15,14 @@
 
 namespace {
 
-int Fd(SocketHandle socket) { return static_cast<int>(socket); }
+int Fd(SocketHandle socket) {
+    return static_cast<int>(socket);
+}
 
 // The kernel counts keepalive times in whole seconds: a part of one counts as one.
-int WholeSeconds(int milliseconds) { return milliseconds <= 0 ? 1 : (milliseconds + 999) / 1000; }
+int WholeSeconds(int milliseconds) {
+    return milliseconds <= 0 ? 1 : (milliseconds + 999) / 1000;
+}
 
 bool SetIntOption(SocketHandle socket, int level, int name, int value) {
     return setsockopt(Fd(socket), level, name, &value, sizeof value) == 0;
@@ -36,18 +40,24 @@ auto Restarting(Call call) {
 
 ConnectResult ConnectResultOf(int errorCode) {
     switch (errorCode) {
-        case 0: return ConnectResult::kConnected;
-        case ECONNREFUSED: return ConnectResult::kRefused;
-        case ETIMEDOUT: return ConnectResult::kTimedOut;
-        case ECONNRESET: return ConnectResult::kReset;
+        case 0:
+            return ConnectResult::kConnected;
+        case ECONNREFUSED:
+            return ConnectResult::kRefused;
+        case ETIMEDOUT:
+            return ConnectResult::kTimedOut;
+        case ECONNRESET:
+            return ConnectResult::kReset;
         case EHOSTUNREACH:
-        case ENETUNREACH: return ConnectResult::kUnreachable;
-        default: return ConnectResult::kFailed;
+        case ENETUNREACH:
+            return ConnectResult::kUnreachable;
+        default:
+            return ConnectResult::kFailed;
     }
 }
 
 class PosixSocketApi final : public SocketApi {
-public:
+  public:
     bool Startup(int*) override { return true; }  // BSD sockets need no start-up
     void Cleanup() override {}
 
@@ -132,7 +142,8 @@ public:
         // connection is given up once nothing came back from the peer for that long.
         bool taken = SetIntOption(socket, SOL_SOCKET, SO_KEEPALIVE, 1);
         taken &= SetIntOption(socket, IPPROTO_TCP, TCP_KEEPIDLE, WholeSeconds(watch.idleMs));
-        taken &= SetIntOption(socket, IPPROTO_TCP, TCP_KEEPINTVL, WholeSeconds(watch.probeIntervalMs));
+        taken &=
+            SetIntOption(socket, IPPROTO_TCP, TCP_KEEPINTVL, WholeSeconds(watch.probeIntervalMs));
         taken &= SetIntOption(socket, IPPROTO_TCP, TCP_KEEPCNT, watch.probeCount);
         taken &= SetIntOption(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, watch.unacknowledgedMs);
         return taken;
@@ -149,7 +160,9 @@ public:
     }
 
     int LastSocketError() override { return errno; }
-    bool IsTryAgain(int errorCode) override { return errorCode == EAGAIN || errorCode == EWOULDBLOCK; }
+    bool IsTryAgain(int errorCode) override {
+        return errorCode == EAGAIN || errorCode == EWOULDBLOCK;
+    }
     bool IsAddressInUse(int errorCode) override { return errorCode == EADDRINUSE; }
     bool IsPeerGone(int errorCode) override { return errorCode == ETIMEDOUT; }
     std::string ErrorText(int errorCode) override { return std::strerror(errorCode); }
@@ -157,4 +170,6 @@ public:
 
 }  // namespace
 
-std::unique_ptr<SocketApi> MakeSystemSocketApi() { return std::make_unique<PosixSocketApi>(); }
+std::unique_ptr<SocketApi> MakeSystemSocketApi() {
+    return std::make_unique<PosixSocketApi>();
+}

@@ -9,7 +9,9 @@ namespace {
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-void OnStopSignal(int) { stopRequested.store(true); }
+void OnStopSignal(int) {
+    stopRequested.store(true);
+}
 
 }  // namespace
 
@@ -30,4 +32,6 @@ void InstallStopSignalHandlers() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-bool StopWasRequested() { return stopRequested.load(); }
+bool StopWasRequested() {
+    return stopRequested.load();
+}

@@ -24,7 +24,7 @@ constexpr int kLongestWaitMs = 200;
 
 // Puts the terminal into single-key mode without echo while it lives.
 class RawTerminal {
-public:
+  public:
     RawTerminal() {
         if (tcgetattr(STDIN_FILENO, &m_saved) != 0) return;
         termios raw = m_saved;
@@ -39,13 +39,13 @@ public:
     RawTerminal(const RawTerminal&) = delete;
     RawTerminal& operator=(const RawTerminal&) = delete;
 
-private:
+  private:
     termios m_saved{};
     bool m_active = false;
 };
 
 class TerminalStatusWindow final : public StatusWindow {
-public:
+  public:
     TerminalStatusWindow()
         : m_interactive(isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0),
           m_watchInput(true) {}
@@ -94,7 +94,7 @@ public:
         }
     }
 
-private:
+  private:
     // The status text's lines joined by " | ".
     static std::string OneLine(const std::string& text) {
         std::string line;

@@ -9,7 +9,7 @@
 namespace {
 
 class Win32IpcTransport final : public IpcTransport {
-public:
+  public:
     IpcWindow FindPartnerWindow(const char* className) override {
         return reinterpret_cast<IpcWindow>(FindWindowExA(nullptr, nullptr, className, nullptr));
     }
@@ -48,9 +48,9 @@ public:
                             std::uint32_t lParam, std::uint32_t timeoutMs,
                             std::int64_t* result) override {
         DWORD_PTR answer = 0;
-        const LRESULT sent = SendMessageTimeoutA(reinterpret_cast<HWND>(window), messageNumber,
-                                                 atom, static_cast<LPARAM>(lParam), SMTO_BLOCK,
-                                                 timeoutMs, &answer);
+        const LRESULT sent =
+            SendMessageTimeoutA(reinterpret_cast<HWND>(window), messageNumber, atom,
+                                static_cast<LPARAM>(lParam), SMTO_BLOCK, timeoutMs, &answer);
         if (sent == 0) return false;
         *result = static_cast<std::int64_t>(answer);
         return true;

@@ -22,7 +22,8 @@ constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
 
 std::vector<ListedIpv4Address> Listed(const IP_ADAPTER_ADDRESSES* adapters) {
     std::vector<ListedIpv4Address> listed;
-    for (const IP_ADAPTER_ADDRESSES* adapter = adapters; adapter != nullptr; adapter = adapter->Next) {
+    for (const IP_ADAPTER_ADDRESSES* adapter = adapters; adapter != nullptr;
+         adapter = adapter->Next) {
         const bool up = adapter->OperStatus == IfOperStatusUp;
         const bool loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
         for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress;
@@ -38,7 +39,7 @@ std::vector<ListedIpv4Address> Listed(const IP_ADAPTER_ADDRESSES* adapters) {
 }
 
 class Win32NetworkAddresses final : public NetworkAddresses {
-public:
+  public:
     std::optional<std::vector<std::uint32_t>> ReadIpv4Addresses(int* errorCode) override {
         ULONG size = kFirstBufferBytes;
         ULONG result = ERROR_BUFFER_OVERFLOW;

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "platform/win32/status_dialog_ids.h"
 #include "platform/status_window.h"
+#include "platform/win32/status_dialog_ids.h"
 
 namespace {
 
 class Win32StatusWindow final : public StatusWindow {
-public:
+  public:
     Win32StatusWindow()
         : m_instance(GetModuleHandleA(nullptr)),
           m_icon(LoadIconA(m_instance, MAKEINTRESOURCEA(IDR_MAINFRAME))) {}
@@ -43,7 +43,7 @@ public:
         SetDlgItemTextA(m_dialog, IDC_STATUS_TEXT, text.c_str());
     }
 
-private:
+  private:
     static constexpr UINT_PTR kTimerId = 1;
 
     static INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam,

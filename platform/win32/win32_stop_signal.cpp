@@ -18,6 +18,10 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 
 }  // namespace
 
-void InstallStopSignalHandlers() { SetConsoleCtrlHandler(&OnConsoleEvent, TRUE); }
+void InstallStopSignalHandlers() {
+    SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
+}
 
-bool StopWasRequested() { return stopRequested.load(); }
+bool StopWasRequested() {
+    return stopRequested.load();
+}

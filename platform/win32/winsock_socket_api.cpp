@@ -15,10 +15,14 @@
 
 namespace {
 
-SOCKET Socket(SocketHandle socket) { return static_cast<SOCKET>(socket); }
+SOCKET Socket(SocketHandle socket) {
+    return static_cast<SOCKET>(socket);
+}
 
 // Windows Sockets take at most INT_MAX bytes a call.
-int Chunk(std::size_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size); }
+int Chunk(std::size_t size) {
+    return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
+}
 
 // Whether a socket blocks. FIONBIO is unsigned in the headers, ioctlsocket takes a long.
 void SetBlocking(SOCKET socket, bool blocking) {
@@ -28,18 +32,24 @@ void SetBlocking(SOCKET socket, bool blocking) {
 
 ConnectResult ConnectResultOf(int errorCode) {
     switch (errorCode) {
-        case 0: return ConnectResult::kConnected;
-        case WSAECONNREFUSED: return ConnectResult::kRefused;
-        case WSAETIMEDOUT: return ConnectResult::kTimedOut;
-        case WSAECONNRESET: return ConnectResult::kReset;
+        case 0:
+            return ConnectResult::kConnected;
+        case WSAECONNREFUSED:
+            return ConnectResult::kRefused;
+        case WSAETIMEDOUT:
+            return ConnectResult::kTimedOut;
+        case WSAECONNRESET:
+            return ConnectResult::kReset;
         case WSAEHOSTUNREACH:
-        case WSAENETUNREACH: return ConnectResult::kUnreachable;
-        default: return ConnectResult::kFailed;
+        case WSAENETUNREACH:
+            return ConnectResult::kUnreachable;
+        default:
+            return ConnectResult::kFailed;
     }
 }
 
 class WinsockSocketApi final : public SocketApi {
-public:
+  public:
     bool Startup(int* errorCode) override {
         WSADATA data;
         const int result = WSAStartup(MAKEWORD(2, 2), &data);
@@ -71,7 +81,8 @@ public:
     SocketHandle AcceptConnection(SocketHandle listener, Ipv4Endpoint* peer) override {
         sockaddr_in from{};
         int length = sizeof from;
-        const SOCKET accepted = accept(Socket(listener), reinterpret_cast<sockaddr*>(&from), &length);
+        const SOCKET accepted =
+            accept(Socket(listener), reinterpret_cast<sockaddr*>(&from), &length);
         if (accepted == INVALID_SOCKET) return kNoSocket;
         if (peer != nullptr) *peer = EndpointOf(from);
         return static_cast<SocketHandle>(accepted);
@@ -149,9 +160,9 @@ public:
             if (!succeeded && firstError == 0) firstError = WSAGetLastError();
             return succeeded;
         };
-        const bool keepalive = taken(WSAIoctl(Socket(socket), SIO_KEEPALIVE_VALS, &values,
-                                              sizeof values, nullptr, 0, &returned, nullptr,
-                                              nullptr) == 0);
+        const bool keepalive =
+            taken(WSAIoctl(Socket(socket), SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0,
+                           &returned, nullptr, nullptr) == 0);
         const DWORD seconds = static_cast<DWORD>((watch.unacknowledgedMs + 999) / 1000);
         const bool retransmission =
             taken(setsockopt(Socket(socket), IPPROTO_TCP, TCP_MAXRT,
@@ -159,9 +170,9 @@ public:
         // The retransmission bound does not cover a peer that acknowledges but takes
         // nothing (a zero window): a send that gets nowhere for as long fails instead.
         const DWORD milliseconds = static_cast<DWORD>(watch.unacknowledgedMs);
-        const bool stuckSend =
-            taken(setsockopt(Socket(socket), SOL_SOCKET, SO_SNDTIMEO,
-                             reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds) == 0);
+        const bool stuckSend = taken(setsockopt(Socket(socket), SOL_SOCKET, SO_SNDTIMEO,
+                                                reinterpret_cast<const char*>(&milliseconds),
+                                                sizeof milliseconds) == 0);
         if (firstError != 0) WSASetLastError(firstError);
         return keepalive && retransmission && stuckSend;
     }
@@ -188,13 +199,15 @@ public:
         return errorCode == WSAEADDRINUSE || errorCode == WSAEACCES;
     }
     bool IsPeerGone(int errorCode) override {
-        return errorCode == WSAETIMEDOUT || errorCode == WSAENETRESET || errorCode == WSAECONNABORTED;
+        return errorCode == WSAETIMEDOUT || errorCode == WSAENETRESET ||
+               errorCode == WSAECONNABORTED;
     }
 
     std::string ErrorText(int errorCode) override {
         char* text = nullptr;
         const DWORD length = FormatMessageA(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
             nullptr, static_cast<DWORD>(errorCode), 0, reinterpret_cast<char*>(&text), 0, nullptr);
         std::string message = length != 0 && text != nullptr ? std::string(text, length) : "";
         LocalFree(text);
@@ -204,4 +217,6 @@ public:
 
 }  // namespace
 
-std::unique_ptr<SocketApi> MakeSystemSocketApi() { return std::make_unique<WinsockSocketApi>(); }
+std::unique_ptr<SocketApi> MakeSystemSocketApi() {
+    return std::make_unique<WinsockSocketApi>();
+}

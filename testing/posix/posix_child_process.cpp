@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -34,8 +34,9 @@ std::size_t ReadPipe(int fd, char* buffer, std::size_t size, const std::atomic<b
 }
 
 class PosixChildProcess final : public CollectingChildProcess {
-public:
-    PosixChildProcess(pid_t pid, int outFd, int errFd) : m_pid(pid), m_outFd(outFd), m_errFd(errFd) {
+  public:
+    PosixChildProcess(pid_t pid, int outFd, int errFd)
+        : m_pid(pid), m_outFd(outFd), m_errFd(errFd) {
         StartReaders(std::bind_front(ReadPipe, outFd), std::bind_front(ReadPipe, errFd));
     }
 
@@ -47,7 +48,8 @@ public:
     }
 
     std::optional<int> WaitForExit(int timeoutMs) override {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!m_exitCode) {
             int status = 0;
             const pid_t done = waitpid(m_pid, &status, WNOHANG);
@@ -82,7 +84,7 @@ public:
 
     int Id() const override { return static_cast<int>(m_pid); }
 
-private:
+  private:
     pid_t m_pid;
     int m_outFd;
     int m_errFd;
@@ -134,7 +136,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const ChildOptions& options, s
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     }
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -160,4 +163,6 @@ void SetProcessEnvironment(const std::string& name, const std::string& value) {
     setenv(name.c_str(), value.c_str(), 1);
 }
 
-std::string ExecutableFileName(const std::string& name) { return name; }
+std::string ExecutableFileName(const std::string& name) {
+    return name;
+}

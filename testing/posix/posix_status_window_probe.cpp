@@ -1,7 +1,9 @@
 #include "testing/status_window_probe.h"
 
 // The Linux status window is a terminal view; tests read its output lines instead.
-bool StatusWindowProbeSupported() { return false; }
+bool StatusWindowProbeSupported() {
+    return false;
+}
 
 std::optional<std::string> ReadStatusWindowText(const std::string&, int) {
     return std::nullopt;

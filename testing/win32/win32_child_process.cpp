@@ -5,7 +5,6 @@
 
 #include <atomic>
 
-
 #include "testing/collecting_child_process.h"
 
 namespace {
@@ -20,8 +19,10 @@ std::string QuoteArgument(const std::string& argument) {
             ++backslashes;
             continue;
         }
-        if (c == '"') quoted.append(backslashes * 2 + 1, '\\');
-        else quoted.append(backslashes, '\\');
+        if (c == '"')
+            quoted.append(backslashes * 2 + 1, '\\');
+        else
+            quoted.append(backslashes, '\\');
         backslashes = 0;
         quoted.push_back(c);
     }
@@ -32,7 +33,8 @@ std::string QuoteArgument(const std::string& argument) {
 
 // Reads what the pipe has, looking in short steps so that the reader can be abandoned:
 // under Wine a pipe may stay open after the child it belonged to was terminated.
-std::size_t ReadPipe(HANDLE pipe, char* buffer, std::size_t size, const std::atomic<bool>& abandoned) {
+std::size_t ReadPipe(HANDLE pipe, char* buffer, std::size_t size,
+                     const std::atomic<bool>& abandoned) {
     while (!abandoned.load()) {
         DWORD available = 0;
         if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return 0;  // ended
@@ -49,7 +51,7 @@ std::size_t ReadPipe(HANDLE pipe, char* buffer, std::size_t size, const std::ato
 }
 
 class Win32ChildProcess final : public CollectingChildProcess {
-public:
+  public:
     Win32ChildProcess(PROCESS_INFORMATION info, HANDLE outRead, HANDLE errRead)
         : m_info(info), m_outRead(outRead), m_errRead(errRead) {
         StartReaders(std::bind_front(ReadPipe, outRead), std::bind_front(ReadPipe, errRead));
@@ -88,7 +90,7 @@ public:
 
     int Id() const override { return static_cast<int>(m_info.dwProcessId); }
 
-private:
+  private:
     PROCESS_INFORMATION m_info;
     HANDLE m_outRead;
     HANDLE m_errRead;
@@ -117,7 +119,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const ChildOptions& options, s
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
     std::string commandLine = QuoteArgument(options.program);
-    for (const std::string& argument : options.arguments) commandLine += " " + QuoteArgument(argument);
+    for (const std::string& argument : options.arguments)
+        commandLine += " " + QuoteArgument(argument);
 
     // Windows passes this process's environment on; the overrides become part of it.
     for (const auto& [name, value] : options.environment) SetProcessEnvironment(name, value);
@@ -165,4 +168,6 @@ void SetProcessEnvironment(const std::string& name, const std::string& value) {
     SetEnvironmentVariableA(name.c_str(), value.c_str());
 }
 
-std::string ExecutableFileName(const std::string& name) { return name + ".exe"; }
+std::string ExecutableFileName(const std::string& name) {
+    return name + ".exe";
+}

@@ -1,4 +1,6 @@
 #include "testing/process_usage.h"
 
 // The soak tests and load benchmarks measure the Linux build.
-std::optional<ProcessUsage> ReadProcessUsage(int) { return std::nullopt; }
+std::optional<ProcessUsage> ReadProcessUsage(int) {
+    return std::nullopt;
+}

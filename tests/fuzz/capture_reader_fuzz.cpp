@@ -38,7 +38,9 @@ void Check(bool condition) {
 }
 
 // A read list of `count` entries, grown one by one, holds at most twice their bytes.
-std::size_t ReadListBound(std::size_t count) { return 2 * count * sizeof(capture::Read); }
+std::size_t ReadListBound(std::size_t count) {
+    return 2 * count * sizeof(capture::Read);
+}
 
 void ReadThrough(const std::string& bytes) {
     std::istringstream in(bytes);

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakeIpcTransport fake;
     fake.AddWindow("UIPCMAIN");
     bool handshake = true;
-    fake.SetPartner([&](std::uint32_t, const std::string&, std::span<std::uint8_t> area)
-                        -> std::optional<std::int64_t> {
+    fake.SetPartner([&](std::uint32_t, const std::string&,
+                        std::span<std::uint8_t> area) -> std::optional<std::int64_t> {
         if (handshake) {  // answer the handshake as FSUIPC
             le::Store32(area.data() + 16, 0x19980005);
             le::Store32(area.data() + 20 + 16, 0xFADE0008);

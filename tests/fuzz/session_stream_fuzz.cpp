@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)prepared;
     if (size < 2) return 0;
     // The first two bytes choose how the stream is cut into pieces.
-    std::vector<std::size_t> pieces{static_cast<std::size_t>(data[0]) + 1, static_cast<std::size_t>(data[1] % 7) + 1};
+    std::vector<std::size_t> pieces{static_cast<std::size_t>(data[0]) + 1,
+                                    static_cast<std::size_t>(data[1] % 7) + 1};
     ScriptedSocketApi sockets;
     const SocketHandle peer = sockets.AddPeer({data + 2, size - 2}, pieces);
     g_serverRunning = true;

@@ -31,13 +31,14 @@ TEST(AddressLineTest, TheBridgeNamesTheAddressesThisPcHas) {
     EXPECT_TRUE(WaitForStatus(
         *bridge, [&](const BridgeStatus& status) { return status.clientsLine == expected; },
         kStatusTimeoutMs, &seen))
-        << "expected \"" << expected << "\"; it showed:\n" << seen;
+        << "expected \"" << expected << "\"; it showed:\n"
+        << seen;
     EXPECT_EQ(StopBridge(*bridge), 0);
 }
 
 #ifndef _WIN32
 class NamespaceAddressTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         network = NamespacePair::Make("adr", &why);
@@ -50,12 +51,15 @@ protected:
 // Beside 10.231.0.1 the bridge's side has lo, a link-local address on the same interface,
 // and an interface that is down with an address of its own: only 10.231.0.1 is read.
 TEST_F(NamespaceAddressTest, TheSystemSeamReadsOnlyWhatOtherPcsReach) {
-    ASSERT_TRUE(network->IpOnBridgeSide({"addr", "add", "169.254.7.7/16", "dev", network->BridgeLink()}));
-    ASSERT_TRUE(network->IpOnBridgeSide({"link", "add", "down0", "type", "veth", "peer", "name", "down1"}));
+    ASSERT_TRUE(
+        network->IpOnBridgeSide({"addr", "add", "169.254.7.7/16", "dev", network->BridgeLink()}));
+    ASSERT_TRUE(
+        network->IpOnBridgeSide({"link", "add", "down0", "type", "veth", "peer", "name", "down1"}));
     ASSERT_TRUE(network->IpOnBridgeSide({"addr", "add", "10.232.0.1/24", "dev", "down0"}));
     std::optional<std::vector<std::uint32_t>> read;
     int error = 0;
-    ASSERT_TRUE(network->OnBridgeSide([&] { read = MakeSystemNetworkAddresses()->ReadIpv4Addresses(&error); }));
+    ASSERT_TRUE(network->OnBridgeSide(
+        [&] { read = MakeSystemNetworkAddresses()->ReadIpv4Addresses(&error); }));
     ASSERT_TRUE(read) << "error " << error;
     EXPECT_EQ(*read, std::vector<std::uint32_t>{NamespacePair::kBridgeAddress});
 }
@@ -63,7 +67,8 @@ TEST_F(NamespaceAddressTest, TheSystemSeamReadsOnlyWhatOtherPcsReach) {
 TEST_F(NamespaceAddressTest, TheBridgeShowsTheAddressOfItsNetwork) {
     IsolatedIpc ipc;
     std::string why;
-    auto bridge = ChildProcess::Start(network->InBridgeNamespace({ProgramPath("FSUIPCtoVesk"), {}, {}}), &why);
+    auto bridge = ChildProcess::Start(
+        network->InBridgeNamespace({ProgramPath("FSUIPCtoVesk"), {}, {}}), &why);
     ASSERT_TRUE(bridge) << why;
     std::string seen;
     EXPECT_TRUE(WaitForStatus(

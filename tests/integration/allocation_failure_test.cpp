@@ -20,7 +20,7 @@ constexpr std::size_t kLargeBlob = 100000;
 constexpr std::size_t kLargeAllocation = 32 * 1024;
 
 class AllocationFailureTest : public LoopbackServiceTest {
-protected:
+  protected:
     void SetUp() override {
         LoopbackServiceTest::SetUp();
         std::lock_guard<std::mutex> hold(g_exchangeLock);

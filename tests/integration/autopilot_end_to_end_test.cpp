@@ -18,7 +18,7 @@ std::string WritesAfterHandshake(const std::string& log) {
 }
 
 class AutopilotEndToEndTest : public ::testing::Test {
-protected:
+  protected:
     IsolatedIpc ipc;
 };
 
@@ -29,8 +29,8 @@ TEST_F(AutopilotEndToEndTest, SettingsReachTheSimulatorInOrderAndShowInTheRecord
 
     // A record with a wrong check value is dropped; the connection goes on.
     EXPECT_EQ(RunClient({"raw", "sMCPDATA20", "--hex", std::string(296, '1')}).exitCode, 0);
-    const ChildResult sent = RunClient({"autopilot", "headingDeg=270", "hdgHold=1", "altitudeFt=12000",
-                                     "altHold=1", "apMaster=1"});
+    const ChildResult sent = RunClient({"autopilot", "headingDeg=270", "hdgHold=1",
+                                        "altitudeFt=12000", "altHold=1", "apMaster=1"});
     ASSERT_EQ(sent.exitCode, 0) << sent.errorOutput;
 
     // Bits 0, 6, 9, 17 and 19, in that order, in one exchange.
@@ -50,9 +50,10 @@ TEST_F(AutopilotEndToEndTest, SettingsReachTheSimulatorInOrderAndShowInTheRecord
         "apSelAltitudeFt = 12000.000754456176\n";
     std::string record;
     while (record != shown && std::chrono::steady_clock::now() < deadline) {
-        record = RunClient({"record", "--field", "apEngaged", "--field", "apHdgMode", "--field",
-                         "apAltMode", "--field", "apSelHeadingDeg", "--field", "apSelAltitudeFt"})
-                     .output;
+        record =
+            RunClient({"record", "--field", "apEngaged", "--field", "apHdgMode", "--field",
+                       "apAltMode", "--field", "apSelHeadingDeg", "--field", "apSelAltitudeFt"})
+                .output;
     }
     EXPECT_EQ(record, shown);
     EXPECT_EQ(StopBridge(*running.bridge), 0);

@@ -19,7 +19,7 @@ namespace {
 using Tag = std::array<std::uint8_t, 4>;
 
 class BlobMemoryTest : public LoopbackServiceTest {
-protected:
+  protected:
     void SetUp() override {
         LoopbackServiceTest::SetUp();
         ASSERT_TRUE(StartService());

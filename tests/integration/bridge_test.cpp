@@ -13,12 +13,12 @@
 #include <sstream>
 #include <thread>
 
-#include "wire/vesk_port.h"
 #include "platform/socket_api.h"
 #include "testing/bridge_status.h"
 #include "testing/status_window_probe.h"
 #include "tests/support/case_name.h"
 #include "tests/support/programs.h"
+#include "wire/vesk_port.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const std::string kPortInUse =
     "Clients cannot connect: TCP port 5193 is in use by another program.";
 
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     IsolatedIpc ipc;
 };
 
@@ -103,7 +103,8 @@ TEST_F(BridgeTest, HangUpEndsTheBridgeThroughItsShutdown) {
 bool IgnoresHangUps(int processId) {
     std::ifstream status("/proc/" + std::to_string(processId) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("SigIgn:")) return (std::stoull(line.substr(7), nullptr, 16) & 1u) != 0;
+        if (line.starts_with("SigIgn:"))
+            return (std::stoull(line.substr(7), nullptr, 16) & 1u) != 0;
     }
     ADD_FAILURE() << "no SigIgn line for process " << processId;
     return false;
@@ -115,7 +116,8 @@ TEST_F(BridgeTest, StartedWithNohupTheBridgeIgnoresHangUps) {
     auto sim = StartSim({"--static"});
     ASSERT_TRUE(sim);
     std::string error;
-    auto bridge = ChildProcess::Start({"/usr/bin/nohup", {ProgramPath("FSUIPCtoVesk")}, {}}, &error);
+    auto bridge =
+        ChildProcess::Start({"/usr/bin/nohup", {ProgramPath("FSUIPCtoVesk")}, {}}, &error);
     ASSERT_TRUE(bridge) << error;
     // Connected: its handlers are in place.
     ASSERT_TRUE(WaitForBridgeStatus(*bridge, "FSUIPC connected", kStatusTimeoutMs));
@@ -137,7 +139,8 @@ TEST_F(BridgeTest, DialogShowsTheLinkAndExitEndsTheProgram) {
     ASSERT_TRUE(sim);
     EXPECT_TRUE(WaitForBridgeStatus(*bridge, "FSUIPC connected", kStatusTimeoutMs));
     const std::string connected = ReadStatusWindowText("FSUIPCtoVesk", bridge->Id()).value_or("");
-    EXPECT_TRUE(connected.starts_with("0 client(s) connected.\n\nFSUIPC connected\n\n")) << connected;
+    EXPECT_TRUE(connected.starts_with("0 client(s) connected.\n\nFSUIPC connected\n\n"))
+        << connected;
 
     EXPECT_TRUE(PressStatusWindowExit("FSUIPCtoVesk", bridge->Id()));
     EXPECT_EQ(bridge->WaitForExit(20000), 0);

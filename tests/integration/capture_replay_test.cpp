@@ -97,9 +97,10 @@ TEST(CaptureReplayTest, ReplayedFlightReachesClientsInTheCapturedOrder) {
         const std::optional<SimDataRecord> record = client.FetchRecord(5000);
         ASSERT_TRUE(record);
         const std::vector<std::uint8_t> bytes = WithoutClock(*record);
-        const auto match = std::find(expected.begin() + static_cast<std::ptrdiff_t>(frame), expected.end(), bytes);
-        ASSERT_NE(match, expected.end()) << "record " << received << " is no frame's from frame " << frame
-                                         << " on";
+        const auto match =
+            std::find(expected.begin() + static_cast<std::ptrdiff_t>(frame), expected.end(), bytes);
+        ASSERT_NE(match, expected.end())
+            << "record " << received << " is no frame's from frame " << frame << " on";
         frame = static_cast<std::size_t>(match - expected.begin());
         ++received;
     }
@@ -119,9 +120,11 @@ TEST(CaptureReplayTest, ALoopWaitingForFramesServesAndEndsOnItsStopSignal) {
 #endif
     IsolatedIpc ipc;
     const std::string path = ipc.Directory().File("empty.cap");
-    const std::vector<std::uint8_t> header = capture::EncodeHeader(std::vector<capture::Read>{{0x0560, 4}});
+    const std::vector<std::uint8_t> header =
+        capture::EncodeHeader(std::vector<capture::Read>{{0x0560, 4}});
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+        .write(reinterpret_cast<const char*>(header.data()),
+               static_cast<std::streamsize>(header.size()));
 
     std::unique_ptr<ChildProcess> sim = StartSim({"--replay", path, "--loop"});
     ASSERT_TRUE(sim);
@@ -129,7 +132,8 @@ TEST(CaptureReplayTest, ALoopWaitingForFramesServesAndEndsOnItsStopSignal) {
     EXPECT_EQ(read.exitCode, 0) << read.errorOutput;
     sim->Terminate();
     EXPECT_EQ(sim->WaitForExit(kRunTimeoutMs), 0);
-    EXPECT_NE(sim->ErrorOutput().find("holds no frame yet"), std::string::npos) << sim->ErrorOutput();
+    EXPECT_NE(sim->ErrorOutput().find("holds no frame yet"), std::string::npos)
+        << sim->ErrorOutput();
 }
 
 }  // namespace

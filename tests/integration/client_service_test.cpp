@@ -12,21 +12,21 @@
 #include <vector>
 
 #include "net/listener.h"
-#include "net/stored_blobs.h"
-#include "wire/little_endian.h"
 #include "net/service_state.h"
+#include "net/stored_blobs.h"
 #include "simdata/sim_data.h"
 #include "tests/support/bytes.h"
 #include "tests/support/eventually.h"
 #include "tests/support/loopback_service.h"
 #include "tools/vesk-client/vesk_connection.h"
+#include "wire/little_endian.h"
 
 namespace {
 
 using Tag = std::array<std::uint8_t, 4>;
 
 class ClientServiceTest : public LoopbackServiceTest {
-protected:
+  protected:
     void SetUp() override {
         LoopbackServiceTest::SetUp();
         ASSERT_TRUE(StartService());
@@ -101,8 +101,8 @@ TEST_F(ClientServiceTest, FmcDataBlobIsStoredAndServedToEveryClient) {
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->bytes.empty());
     EXPECT_EQ(empty->tag, (Tag{0, 0, 0, 0}));
-    EXPECT_EQ(reader->PeekFmcData(kTimeoutMs), (std::array<std::uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF,
-                                                                           0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(reader->PeekFmcData(kTimeoutMs),
+              (std::array<std::uint8_t, 8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 
     ASSERT_TRUE(writer->StoreFmcData(Text("ABC"), Tag{1, 2, 3, 4}));
     ASSERT_TRUE(writer->PeekFmcData(kTimeoutMs));  // the store has been handled

@@ -34,7 +34,9 @@ std::vector<std::string> LongestTexts() {
     return texts;
 }
 
-INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) {
+    return FALSE;
+}
 
 // `window`'s rectangle in the client coordinates of `dialog`.
 RECT Within(HWND dialog, HWND window) {
@@ -45,8 +47,9 @@ RECT Within(HWND dialog, HWND window) {
 }
 
 TEST(DialogLayoutTest, EveryTextFitsAboveTheExitButton) {
-    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_FSUIPCTOVESK_DIALOG),
-                                     nullptr, IgnoreMessages, 0);
+    HWND dialog =
+        CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_FSUIPCTOVESK_DIALOG),
+                           nullptr, IgnoreMessages, 0);
     ASSERT_NE(dialog, nullptr);
     HWND text = GetDlgItem(dialog, IDC_STATUS_TEXT);
     HWND exit = GetDlgItem(dialog, IDOK);

@@ -19,10 +19,10 @@ namespace {
 
 // How the way from the doctor to the bridge's address fails.
 enum class Way {
-    kNothingListens,     // the link is up, nobody listens on the port
-    kDropsEverything,    // a listener waits behind a link that has gone down
-    kNoRoute,            // the doctor's own link is down: it has no route at all
-    kUnknownName,        // a name that no name service knows
+    kNothingListens,   // the link is up, nobody listens on the port
+    kDropsEverything,  // a listener waits behind a link that has gone down
+    kNoRoute,          // the doctor's own link is down: it has no route at all
+    kUnknownName,      // a name that no name service knows
 };
 
 struct NetworkCase {
@@ -33,7 +33,7 @@ struct NetworkCase {
 };
 
 class DoctorNetworkTest : public ::testing::TestWithParam<NetworkCase> {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         network = NamespacePair::Make("doc", &why);
@@ -60,15 +60,19 @@ protected:
                 listener = kNoSocket;
             }
         });
-        if (listener == kNoSocket) return ::testing::AssertionFailure() << "no listener on the peer's side";
+        if (listener == kNoSocket)
+            return ::testing::AssertionFailure() << "no listener on the peer's side";
         bool reached = false;
         network->OnBridgeSide([&] {
             std::ofstream("/proc/sys/net/ipv4/conf/all/arp_evict_nocarrier") << "0\n";
             VeskConnection probe(*sockets);
             reached = probe.Connect(NamespacePair::kPeerAddress, kListenPort, kRunTimeoutMs);
         });
-        if (!reached) return ::testing::AssertionFailure() << "the listener cannot be reached while the link is up";
-        if (!network->SetLinkUp(false)) return ::testing::AssertionFailure() << "the link does not go down";
+        if (!reached)
+            return ::testing::AssertionFailure()
+                   << "the listener cannot be reached while the link is up";
+        if (!network->SetLinkUp(false))
+            return ::testing::AssertionFailure() << "the link does not go down";
         return ::testing::AssertionSuccess();
     }
 
@@ -77,12 +81,15 @@ protected:
     std::string Doctor(bool onPeerSide, const std::string& host, const std::string& failedCheck) {
         std::string checklist;
         for (const bool json : {false, true}) {
-            ChildOptions doctor{ProgramPath("vesk-client"), {"doctor", "--host", host, "--seconds", "1"}, {}};
+            ChildOptions doctor{
+                ProgramPath("vesk-client"), {"doctor", "--host", host, "--seconds", "1"}, {}};
             if (json) doctor.arguments.push_back("--json");
             const ChildResult result = RunChild(
-                onPeerSide ? network->InPeerNamespace(doctor) : network->InBridgeNamespace(doctor), kRunTimeoutMs);
+                onPeerSide ? network->InPeerNamespace(doctor) : network->InBridgeNamespace(doctor),
+                kRunTimeoutMs);
             std::cout << result.output;
-            EXPECT_EQ(json ? FailedCheckInJson(result.output) : FailedCheck(result.output), failedCheck)
+            EXPECT_EQ(json ? FailedCheckInJson(result.output) : FailedCheck(result.output),
+                      failedCheck)
                 << result.output << result.errorOutput;
             EXPECT_EQ(result.exitCode, 1);
             if (!json) checklist = result.output;
@@ -100,14 +107,19 @@ TEST_P(DoctorNetworkTest, SaysWhereTheWayEnds) {
     bool onPeerSide = true;
     std::string host = Ipv4Text(NamespacePair::kBridgeAddress);
     switch (c.way) {
-        case Way::kNothingListens: break;
+        case Way::kNothingListens:
+            break;
         case Way::kDropsEverything:
             ASSERT_TRUE(ListenBehindALinkThatGoesDown());
             onPeerSide = false;
             host = Ipv4Text(NamespacePair::kPeerAddress);
             break;
-        case Way::kNoRoute: ASSERT_TRUE(network->SetLinkUp(false)); break;
-        case Way::kUnknownName: host = "no-such-host.invalid"; break;
+        case Way::kNoRoute:
+            ASSERT_TRUE(network->SetLinkUp(false));
+            break;
+        case Way::kUnknownName:
+            host = "no-such-host.invalid";
+            break;
     }
     const std::string lines = CheckLines(Doctor(onPeerSide, host, c.failedCheck), c.failedCheck);
     EXPECT_NE(lines.find(c.finding), std::string::npos) << lines;
@@ -115,11 +127,13 @@ TEST_P(DoctorNetworkTest, SaysWhereTheWayEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, DoctorNetworkTest,
-    ::testing::Values(
-        NetworkCase{"NothingListens", Way::kNothingListens, "connection", "refused after"},
-        NetworkCase{"ALinkThatDropsEverything", Way::kDropsEverything, "connection", "timed out after"},
-        NetworkCase{"NoRoute", Way::kNoRoute, "connection", "unreachable after"},
-        NetworkCase{"AnUnknownName", Way::kUnknownName, "address", "no IPv4 address found for no-such-host.invalid"}),
+    ::testing::Values(NetworkCase{"NothingListens", Way::kNothingListens, "connection",
+                                  "refused after"},
+                      NetworkCase{"ALinkThatDropsEverything", Way::kDropsEverything, "connection",
+                                  "timed out after"},
+                      NetworkCase{"NoRoute", Way::kNoRoute, "connection", "unreachable after"},
+                      NetworkCase{"AnUnknownName", Way::kUnknownName, "address",
+                                  "no IPv4 address found for no-such-host.invalid"}),
     CaseName());
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include "net/send_all.h"
 #include "platform/socket_api.h"
 #include "platform/steady_clock.h"
+#include "simdata/sim_data_record.h"
 #include "tests/support/bytes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/doctor_checklist.h"
 #include "tests/support/programs.h"
-#include "simdata/sim_data_record.h"
 #include "wire/vesk_port.h"
 #include "wire/vesk_protocol.h"
 
@@ -40,7 +40,7 @@ ChildResult Doctor(const std::vector<std::string>& options, const std::string& f
 }
 
 class DoctorTest : public ::testing::Test {
-protected:
+  protected:
     IsolatedIpc ipc;
 };
 
@@ -54,7 +54,7 @@ struct BridgeCase {
 };
 
 class DoctorBridgeTest : public ::testing::TestWithParam<BridgeCase> {
-protected:
+  protected:
     IsolatedIpc ipc;
 };
 
@@ -69,25 +69,42 @@ TEST_P(DoctorBridgeTest, SaysHowFarTheWayToTheSimulatorWorks) {
     ASSERT_TRUE(running.bridge);
     if (!c.sim || c.simLeaves) {
         if (running.sim) running.sim->Kill();
-        ASSERT_TRUE(WaitForBridgeStatus(*running.bridge, "Waiting for FSUIPC connection", kStartTimeoutMs));
+        ASSERT_TRUE(
+            WaitForBridgeStatus(*running.bridge, "Waiting for FSUIPC connection", kStartTimeoutMs));
     }
     const ChildResult result = Doctor(c.options, c.failedCheck);
-    const std::string lines = CheckLines(result.output, *c.failedCheck != '\0' ? c.failedCheck : "flow");
+    const std::string lines =
+        CheckLines(result.output, *c.failedCheck != '\0' ? c.failedCheck : "flow");
     EXPECT_NE(lines.find(c.finding), std::string::npos) << lines;
     EXPECT_EQ(StopBridge(*running.bridge), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bridges, DoctorBridgeTest,
-    ::testing::Values(
-        BridgeCase{"NoSimulator", std::nullopt, false, {"--seconds", "1"}, "simulator",
-                   "the bridge waits for the simulator"},
-        BridgeCase{"TheSimulatorLeft", std::vector<std::string>{"--static"}, true, {"--seconds", "3"}, "flow",
-                   "clock in the records stood still"},
-        BridgeCase{"ValuesThatNeverChange", std::vector<std::string>{"--static"}, false, {"--seconds", "3"}, "flow",
-                   "the values did not change"},
-        BridgeCase{"AFlyingSimulator", std::vector<std::string>{}, false, {}, "", "the values change"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Bridges, DoctorBridgeTest,
+                         ::testing::Values(BridgeCase{"NoSimulator",
+                                                      std::nullopt,
+                                                      false,
+                                                      {"--seconds", "1"},
+                                                      "simulator",
+                                                      "the bridge waits for the simulator"},
+                                           BridgeCase{"TheSimulatorLeft",
+                                                      std::vector<std::string>{"--static"},
+                                                      true,
+                                                      {"--seconds", "3"},
+                                                      "flow",
+                                                      "clock in the records stood still"},
+                                           BridgeCase{"ValuesThatNeverChange",
+                                                      std::vector<std::string>{"--static"},
+                                                      false,
+                                                      {"--seconds", "3"},
+                                                      "flow",
+                                                      "the values did not change"},
+                                           BridgeCase{"AFlyingSimulator",
+                                                      std::vector<std::string>{},
+                                                      false,
+                                                      {},
+                                                      "",
+                                                      "the values change"}),
+                         CaseName());
 
 // With every check passed, the last one tells the stored FMC data; the doctor stores no
 // blob and writes nothing into the simulator.
@@ -103,7 +120,8 @@ TEST_F(DoctorTest, TellsTheStoredFmcDataAndChangesNothing) {
     } cases[] = {
         {{}, "no FMC data is stored (length 0)"},
         {{"fmc", "put", "0102030405", "258"}, "FMC data of 5 bytes is stored, tag 258"},
-        {{"fmc", "put-file", large, "7"}, "FMC data of 2097152 bytes is stored (its tag, behind it, was not fetched)"},
+        {{"fmc", "put-file", large, "7"},
+         "FMC data of 2097152 bytes is stored (its tag, behind it, was not fetched)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.finding);
@@ -130,7 +148,8 @@ bool TakeCommand(SocketApi& sockets, SocketHandle peer) {
     std::size_t taken = 0;
     while (taken < sizeof command) {
         if (sockets.WaitReadable(peer, kRunTimeoutMs) != SocketWait::kReady) return false;
-        const std::int64_t count = sockets.ReceiveSome(peer, command + taken, sizeof command - taken);
+        const std::int64_t count =
+            sockets.ReceiveSome(peer, command + taken, sizeof command - taken);
         if (count <= 0) return false;
         taken += static_cast<std::size_t>(count);
     }
@@ -176,11 +195,15 @@ TEST_F(DoctorTest, SaysWhenAnotherProgramHoldsThePort) {
         Stranger stranger;
         std::string finding;
     } cases[] = {
-        {Stranger::kAnswersText, "another program answers on port " + port + ": 28 bytes that are not the "
-                                 "bridge's record, starting \"HTTP/1.1 400 Bad Request\\r\\n\\r\\n\""},
-        {Stranger::kAnswersAnotherTag, std::to_string(kSimDataRecordBytes) +
-                                           " bytes that are not the bridge's record, starting \"VESK29\\x00\\x00"},
-        {Stranger::kAnswersNothing, "no answer to \"" + std::string(vesk_command::kSimData) + "\" within a second"},
+        {Stranger::kAnswersText,
+         "another program answers on port " + port +
+             ": 28 bytes that are not the "
+             "bridge's record, starting \"HTTP/1.1 400 Bad Request\\r\\n\\r\\n\""},
+        {Stranger::kAnswersAnotherTag,
+         std::to_string(kSimDataRecordBytes) +
+             " bytes that are not the bridge's record, starting \"VESK29\\x00\\x00"},
+        {Stranger::kAnswersNothing,
+         "no answer to \"" + std::string(vesk_command::kSimData) + "\" within a second"},
         {Stranger::kCloses, "the connection was closed without an answer"},
         {Stranger::kResets, "the connection broke before an answer"},
     };

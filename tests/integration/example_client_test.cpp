@@ -17,12 +17,12 @@ namespace {
 
 // Offsets that give the fields the example shows values other than 0.
 constexpr const char* kImage =
-    "0x3308 0800DEFA\n"          // FSX
-    "0x0560 00000000AB4E4C00\n"  // latitude 45
-    "0x0580 00000040\n"          // heading 90
-    "0x034E 4523\n"              // COM1 123.45
-    "0x3000 4B4A464B0000\n"      // NAV1 KJFK
-    "0x07D4 0000E80B\n";         // selected altitude 10000 ft
+    "0x3308 0800DEFA\n"                           // FSX
+    "0x0560 00000000AB4E4C00\n"                   // latitude 45
+    "0x0580 00000040\n"                           // heading 90
+    "0x034E 4523\n"                               // COM1 123.45
+    "0x3000 4B4A464B0000\n"                       // NAV1 KJFK
+    "0x07D4 0000E80B\n";                          // selected altitude 10000 ft
 constexpr const char* kRecordLine = "45 0 0 90";  // as the watch shows the image
 
 ChildResult RunExample(const std::vector<std::string>& arguments) {
@@ -30,7 +30,7 @@ ChildResult RunExample(const std::vector<std::string>& arguments) {
 }
 
 class ExampleClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (RunChild({"/usr/bin/env", {"python3", "--version"}, {}}, kRunTimeoutMs).exitCode != 0) {
             GTEST_FAIL() << "python3 is needed to run the protocol guide's example client";
@@ -179,10 +179,10 @@ TEST_F(ExampleClientTest, HeadingCommandKeepsEveryOtherSelectionAndSwitch) {
     // Every selection differs from the others, and each switch from those it could be
     // taken for (speed, Mach and N1; altitude and vertical speed; NAV1 and approach).
     const std::vector<std::string> command{
-        "autopilot", "speedKt=250", "n1Pct=87.5", "mach=0.75", "altitudeFt=23000",
-        "vertSpeedFpm=-1200", "courseDeg=123", "apMaster=1", "atArm=0", "fdOn=1",
-        "speedHold=0", "n1Hold=0", "machHold=1", "altHold=1", "vsHold=0", "navHold=1",
-        "appHold=0", "headingDeg=45", "hdgHold=0"};
+        "autopilot",          "speedKt=250",   "n1Pct=87.5",    "mach=0.75", "altitudeFt=23000",
+        "vertSpeedFpm=-1200", "courseDeg=123", "apMaster=1",    "atArm=0",   "fdOn=1",
+        "speedHold=0",        "n1Hold=0",      "machHold=1",    "altHold=1", "vsHold=0",
+        "navHold=1",          "appHold=0",     "headingDeg=45", "hdgHold=0"};
     ASSERT_EQ(RunClient(command).exitCode, 0);
     std::vector<std::string> fields{"record"};
     for (const char* name :
@@ -214,8 +214,7 @@ TEST_F(ExampleClientTest, HeadingCommandKeepsEveryOtherSelectionAndSwitch) {
     ASSERT_TRUE(example->ReadLine(&seen, kRunTimeoutMs)) << example->ErrorOutput();
     EXPECT_EQ(seen.rfind("check value 0x", 0), 0u) << seen;
     ASSERT_TRUE(SimBack());
-    EXPECT_EQ(example->WaitForExit(kRunTimeoutMs), std::optional<int>(0))
-        << example->ErrorOutput();
+    EXPECT_EQ(example->WaitForExit(kRunTimeoutMs), std::optional<int>(0)) << example->ErrorOutput();
     ASSERT_TRUE(example->WaitForOutputEnd(kRunTimeoutMs));
     EXPECT_EQ(example->UnreadOutput(), "heading hold on, heading 270 selected\n");
     EXPECT_EQ(RunClient(fields).output, before);

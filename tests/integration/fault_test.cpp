@@ -22,7 +22,7 @@ constexpr int kReconnectTimeoutMs = 60000;  // a hung exchange gives up after 18
 
 // A client fetching records all along, noting each new one.
 class BackgroundReader {
-public:
+  public:
     explicit BackgroundReader(SocketApi& sockets) : m_client(sockets) {
         if (!m_client.Connect(kLoopbackAddress, kListenPort, kTimeoutMs)) return;
         m_thread = std::jthread([this](std::stop_token stop) {
@@ -51,7 +51,8 @@ public:
     // Waits for `count` more new records; false after `timeoutMs`.
     bool WaitForNewRecords(int count, int timeoutMs) {
         const int target = Counts().second + count;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (Counts().second < target) {
             if (std::chrono::steady_clock::now() > deadline || Failed()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -59,7 +60,7 @@ public:
         return true;
     }
 
-private:
+  private:
     VeskConnection m_client;
     std::mutex m_lock;  // guards the three counters below
     int m_answers = 0;
@@ -70,7 +71,7 @@ private:
 };
 
 class FaultTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         int error = 0;
         ASSERT_TRUE(sockets->Startup(&error));
@@ -174,7 +175,7 @@ TEST_F(FaultTest, StopWhileClientsAreBusyEndsCleanly) {
 // bridge with few descriptors, flooded with idle clients beyond its limit, still reaches
 // a substitute that restarts.
 class DescriptorReserveTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         int error = 0;
         ASSERT_TRUE(sockets->Startup(&error));
@@ -195,7 +196,8 @@ protected:
     }
 
     // Waits for a status that shows `link`, and a third line that begins with `clients`.
-    ::testing::AssertionResult WaitForLink(const std::string& link, const std::string& clients = "") {
+    ::testing::AssertionResult WaitForLink(const std::string& link,
+                                           const std::string& clients = "") {
         std::string seen;
         if (WaitForStatus(
                 *bridge,
@@ -222,7 +224,8 @@ TEST_F(DescriptorReserveTest, IdleClientsBeyondTheLimitNeverKeepTheSimulatorAway
         ASSERT_TRUE(idle.back()->Connect(kLoopbackAddress, kListenPort, kTimeoutMs)) << i;
     }
     // 64 descriptors less the reserve of 32 leave 32 sessions.
-    ASSERT_TRUE(WaitForLink("FSUIPC connected", "Clients cannot connect: 32 clients are connected"));
+    ASSERT_TRUE(
+        WaitForLink("FSUIPC connected", "Clients cannot connect: 32 clients are connected"));
 
     sim->Kill();
     ASSERT_TRUE(WaitForLink("Waiting for FSUIPC connection"));

@@ -17,7 +17,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTimeoutMs = 10000;
 
-double Radians(double degrees) { return degrees * kPi / 180.0; }
+double Radians(double degrees) {
+    return degrees * kPi / 180.0;
+}
 
 // The shortest signed turn from `from` to `to`.
 double TurnBetween(double from, double to) {
@@ -26,7 +28,7 @@ double TurnBetween(double from, double to) {
 }
 
 class FlightTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         int error = 0;
         ASSERT_TRUE(sockets->Startup(&error));
@@ -55,7 +57,8 @@ protected:
 
     void Command(const std::vector<std::string>& assignments) {
         McpRecord record = IdleMcpRecord();
-        for (const std::string& assignment : assignments) ASSERT_TRUE(SetMcpField(assignment, &record));
+        for (const std::string& assignment : assignments)
+            ASSERT_TRUE(SetMcpField(assignment, &record));
         ASSERT_TRUE(client.SendMcpRecord(McpBytes(record), McpCheckValue(McpBytes(record))));
     }
 
@@ -103,7 +106,7 @@ TEST_F(FlightTest, HeadingCommandTurnsTowardTheNewHeading) {
     Command({"cmdHeadingDeg=180"});
     const SimDataRecord turning = FetchAfter(5.0);
     const double turned = TurnBetween(start.headingTrueDeg.Get(), turning.headingTrueDeg.Get());
-    EXPECT_GT(turned, 8.0);   // right, toward 180, at about 3 degrees a second
+    EXPECT_GT(turned, 8.0);  // right, toward 180, at about 3 degrees a second
     EXPECT_LT(turned, 20.0);
     EXPECT_GT(turning.bankDeg.Get(), 5.0);  // right wing down in the turn
     EXPECT_EQ(turning.apSelHeadingDeg.Get(), 180.0);

@@ -7,16 +7,16 @@
 #include <cstdio>
 
 #include "fsuipc/cfsuipc.h"
-#include "wire/request_area.h"
 #include "fsuipc/session_globals.h"
 #include "platform/ipc_transport.h"
-#include "wire/little_endian.h"
 #include "tests/support/programs.h"
+#include "wire/little_endian.h"
+#include "wire/request_area.h"
 
 namespace {
 
 class FsuipcLinkTest : public ::testing::Test {
-protected:
+  protected:
     IsolatedIpc ipc;
 };
 
@@ -57,7 +57,7 @@ TEST_F(FsuipcLinkTest, PartnerFailingTheVersionCheckIsNamedByItsClass) {
         const ChildResult read = RunTool({"read", "0x3304", "4"});
         EXPECT_NE(read.exitCode, 0);
         EXPECT_EQ(read.errorOutput, std::string(windowClass) == "UIPCMAIN" ? "IpcBadVersion\n"
-                                                                            : "IpcBadVersionFs98\n");
+                                                                           : "IpcBadVersionFs98\n");
         sim->Kill();
     }
 }
@@ -79,14 +79,15 @@ TEST_F(FsuipcLinkTest, ToolReportsAKilledSimAndWorksAgainAfterARestart) {
 TEST_F(FsuipcLinkTest, SecondSimForTheSameClassIsRefused) {
     auto sim = StartSim({"--static"});
     ASSERT_TRUE(sim);
-    const ChildResult second = RunChild({ProgramPath("fsuipc-sim"), {"--static"}, {}}, kRunTimeoutMs);
+    const ChildResult second =
+        RunChild({ProgramPath("fsuipc-sim"), {"--static"}, {}}, kRunTimeoutMs);
     EXPECT_NE(second.exitCode, 0);
     EXPECT_NE(second.errorOutput.find("already serves"), std::string::npos) << second.errorOutput;
 }
 
 // Sessions in this process, over the real transport.
 class SessionLinkTest : public FsuipcLinkTest {
-protected:
+  protected:
     std::unique_ptr<IpcTransport> transport = MakeSystemIpcTransport();
     CFSUIPC session{*transport};
 
@@ -179,7 +180,7 @@ TEST_F(SessionLinkTest, AreaNameInUseFailsOneOpenAndTheNextWorks) {
 
 // Talks to the sim with hand-made areas and messages, below CFSUIPC.
 class RawLinkTest : public FsuipcLinkTest {
-protected:
+  protected:
     void SetUp() override {
         sim = StartSim({"--static"});
         ASSERT_TRUE(sim);
@@ -204,7 +205,8 @@ protected:
 
     std::int64_t Send(std::uint32_t messageNumber, std::uint16_t areaAtom) {
         std::int64_t result = -1;
-        EXPECT_TRUE(transport->DeliverAreaMessage(window, messageNumber, areaAtom, 0, 2000, &result));
+        EXPECT_TRUE(
+            transport->DeliverAreaMessage(window, messageNumber, areaAtom, 0, 2000, &result));
         return result;
     }
 

@@ -39,7 +39,7 @@ constexpr const char* kImage =
     "0x07C8 01000000\n";
 
 class RecordEndToEndTest : public ::testing::Test {
-protected:
+  protected:
     static std::string Fields(const std::vector<std::string>& names) {
         std::vector<std::string> arguments{"record"};
         for (const std::string& name : names) {

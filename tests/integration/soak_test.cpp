@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/socket_api.h"
 #include "testing/bridge_status.h"
 #include "testing/process_usage.h"
-#include "platform/socket_api.h"
 #include "tests/support/programs.h"
 #include "tools/vesk-client/vesk_connection.h"
 
@@ -17,7 +17,7 @@ namespace {
 constexpr int kTimeoutMs = 10000;
 
 class SoakTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         int error = 0;
         ASSERT_TRUE(sockets->Startup(&error));
@@ -40,7 +40,8 @@ protected:
 TEST_F(SoakTest, ThousandsOfConnectionsLeaveThreadsAndMemoryWhereTheyWere) {
     auto running = StartBridgeWithSim({"--static"});
     ASSERT_TRUE(running.bridge);
-    if (!ReadProcessUsage(running.bridge->Id())) GTEST_SKIP() << "no process usage on this platform";
+    if (!ReadProcessUsage(running.bridge->Id()))
+        GTEST_SKIP() << "no process usage on this platform";
 
     // Clients served all along.
     std::atomic<int> records{0};
@@ -53,7 +54,9 @@ TEST_F(SoakTest, ThousandsOfConnectionsLeaveThreadsAndMemoryWhereTheyWere) {
         });
     }
     std::string seen;
-    const auto allFour = [](const BridgeStatus& status) { return status.clients == 4 && status.Linked(); };
+    const auto allFour = [](const BridgeStatus& status) {
+        return status.clients == 4 && status.Linked();
+    };
     ASSERT_TRUE(WaitForStatus(*running.bridge, allFour, kTimeoutMs, &seen)) << seen;
 
     Churn(200);  // warm up allocators and thread caches

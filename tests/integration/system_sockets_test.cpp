@@ -57,7 +57,7 @@ bool InTimeWait(std::uint16_t port, std::uint16_t peer) {
 #endif
 
 class SystemSocketsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         int error = 0;
         ASSERT_TRUE(sockets->Startup(&error)) << error;
@@ -85,7 +85,8 @@ protected:
     // A client connected to the listener, and the listener's side of the connection.
     std::pair<SocketHandle, SocketHandle> Connection(SocketHandle listener) {
         const SocketHandle client = Open();
-        EXPECT_EQ(sockets->ConnectWithin(client, kLoopback, kTestPort, -1).result, ConnectResult::kConnected)
+        EXPECT_EQ(sockets->ConnectWithin(client, kLoopback, kTestPort, -1).result,
+                  ConnectResult::kConnected)
             << sockets->LastSocketError();
         const SocketHandle served = sockets->AcceptConnection(listener, nullptr);
         EXPECT_NE(served, kNoSocket);
@@ -101,7 +102,8 @@ protected:
         int value = 0;
 #ifdef _WIN32
         int length = sizeof value;
-        getsockopt(static_cast<SOCKET>(socket), level, name, reinterpret_cast<char*>(&value), &length);
+        getsockopt(static_cast<SOCKET>(socket), level, name, reinterpret_cast<char*>(&value),
+                   &length);
 #else
         socklen_t length = sizeof value;
         getsockopt(static_cast<int>(socket), level, name, &value, &length);
@@ -181,7 +183,9 @@ TEST_F(SystemSocketsTest, TheWatchForVanishedPeersIsTakenByTheSystem) {
     EXPECT_EQ(IntOption(served, SOL_SOCKET, SO_SNDTIMEO), 80000);
     // Wine takes the keepalive values and the send bound but not the retransmission bound
     // (TCP_MAXRT), which Windows takes.
-    if (!watched) std::cout << "the system refused a part of the watch: error " << sockets->LastSocketError() << "\n";
+    if (!watched)
+        std::cout << "the system refused a part of the watch: error " << sockets->LastSocketError()
+                  << "\n";
 #else
     EXPECT_TRUE(watched) << sockets->LastSocketError();
     EXPECT_EQ(IntOption(served, IPPROTO_TCP, TCP_KEEPIDLE), 30);

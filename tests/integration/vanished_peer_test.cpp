@@ -34,7 +34,7 @@ constexpr int kShortWatchBoundMs = 5000;
 constexpr int kGiveUpDeadlineMs = 60000;  // far above the bound
 
 class VanishedPeerTest : public LoopbackServiceTest {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         network = NamespacePair::Make("van", &why);

@@ -15,7 +15,7 @@
 namespace {
 
 class VeskClientTest : public ::testing::Test {
-protected:
+  protected:
     IsolatedIpc ipc;
 };
 
@@ -25,13 +25,16 @@ TEST_F(VeskClientTest, ShowsTheRecordAndStoresAndFetchesTheFmcData) {
     auto running = StartBridgeWithSim({"--static", "--image", image});
     ASSERT_TRUE(running.bridge);
 
-    const ChildResult text = RunClient({"record", "--field", "recordTag", "--field", "simulatorName",
-                                     "--field", "platformName", "--field", "standbyAltimeterSettingHpa"});
+    const ChildResult text =
+        RunClient({"record", "--field", "recordTag", "--field", "simulatorName", "--field",
+                   "platformName", "--field", "standbyAltimeterSettingHpa"});
     EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
-    EXPECT_EQ(text.output, "recordTag = \"VESK30\"\nsimulatorName = \"P3D\"\nplatformName = "
-                           "\"WIN32\"\nstandbyAltimeterSettingHpa = 1013\n");
+    EXPECT_EQ(text.output,
+              "recordTag = \"VESK30\"\nsimulatorName = \"P3D\"\nplatformName = "
+              "\"WIN32\"\nstandbyAltimeterSettingHpa = 1013\n");
 
-    const ChildResult json = RunClient({"record", "--json", "--field", "simulatorName", "--field", "tail1984"});
+    const ChildResult json =
+        RunClient({"record", "--json", "--field", "simulatorName", "--field", "tail1984"});
     EXPECT_EQ(json.output, "{\"simulatorName\": \"P3D\", \"tail1984\": [8, 8]}\n");
 
     const ChildResult whole = RunClient({"record"});
@@ -41,7 +44,9 @@ TEST_F(VeskClientTest, ShowsTheRecordAndStoresAndFetchesTheFmcData) {
     EXPECT_EQ(RunClient({"fmc", "put", "0102030405", "258"}).exitCode, 0);
     EXPECT_EQ(RunClient({"fmc", "get"}).output, "length 5\nbytes 0102030405\ntag 258\n");
     EXPECT_EQ(RunClient({"fmc", "peek"}).output, "0102030405FFFFFF\n");
-    EXPECT_EQ(RunClient({"raw", "rFMCDATA20", "--read", "13"}).output, "050000000102030405" "02010000\n");
+    EXPECT_EQ(RunClient({"raw", "rFMCDATA20", "--read", "13"}).output,
+              "050000000102030405"
+              "02010000\n");
 
     EXPECT_EQ(RunClient({"record", "--field", "noSuchField"}).exitCode, 1);
     EXPECT_EQ(RunClient({"fly"}).exitCode, 2);
@@ -71,14 +76,16 @@ TEST_F(VeskClientTest, PutFileStoresTheFileWholeUpToTheCap) {
     auto running = StartBridgeWithSim({"--static"});
     ASSERT_TRUE(running.bridge);
     Bytes bytes(3 * 65536 + 5);  // over several reads of the file
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 65536);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 65536);
     const std::string path = ipc.Directory().File("fmc.bin");
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     const ChildResult put = RunClient({"fmc", "put-file", path, "9"});
     EXPECT_EQ(put.exitCode, 0) << put.errorOutput;
-    EXPECT_EQ(RunClient({"fmc", "get"}).output,
-              "length " + std::to_string(bytes.size()) + "\nbytes " + BytesToHex(bytes) + "\ntag 9\n");
+    EXPECT_EQ(RunClient({"fmc", "get"}).output, "length " + std::to_string(bytes.size()) +
+                                                    "\nbytes " + BytesToHex(bytes) + "\ntag 9\n");
 
     const std::string atCap = ipc.Directory().File("at-cap.bin");
     WriteSparseFile(atCap, kMaxBlobBytes);
@@ -94,7 +101,8 @@ TEST_F(VeskClientTest, PutFileOverTheCapIsRefusedWithoutConnecting) {
     WriteSparseFile(path, (std::uintmax_t{1} << 32) + 1);
     const ChildResult result = RunClient({"fmc", "put-file", path});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.errorOutput.find("at most " + std::to_string(kMaxBlobBytes) + " bytes"), std::string::npos)
+    EXPECT_NE(result.errorOutput.find("at most " + std::to_string(kMaxBlobBytes) + " bytes"),
+              std::string::npos)
         << result.errorOutput;
     EXPECT_EQ(result.errorOutput.find("connect"), std::string::npos) << result.errorOutput;
 }

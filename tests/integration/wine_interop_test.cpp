@@ -26,11 +26,12 @@ std::string Environment(const char* name) {
 }
 
 class WineInteropTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         windowsBin = Environment("FSV_WINDOWS_BIN");
         wineRun = Environment("FSV_WINE_RUN");
-        if (windowsBin.empty() || wineRun.empty()) GTEST_SKIP() << "FSV_WINDOWS_BIN and FSV_WINE_RUN unset";
+        if (windowsBin.empty() || wineRun.empty())
+            GTEST_SKIP() << "FSV_WINDOWS_BIN and FSV_WINE_RUN unset";
     }
     void TearDown() override {
         if (bridge) bridge->Kill();
@@ -49,7 +50,8 @@ protected:
     }
 
     // One of the Windows programs, run to its end.
-    ChildResult RunWindowsProgram(const std::string& name, const std::vector<std::string>& arguments) {
+    ChildResult RunWindowsProgram(const std::string& name,
+                                  const std::vector<std::string>& arguments) {
         std::vector<std::string> line{windowsBin + "/" + name + ".exe"};
         line.insert(line.end(), arguments.begin(), arguments.end());
         ChildResult result = RunChild({wineRun, line, {}}, kRunTimeoutMs);
@@ -63,8 +65,8 @@ protected:
         if (sim && sim->ReadLine(&line, kStartTimeoutMs) && line == "ready") {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "the substitute is not ready: " << line
-                                             << (sim ? sim->ErrorOutput() : "");
+        return ::testing::AssertionFailure()
+               << "the substitute is not ready: " << line << (sim ? sim->ErrorOutput() : "");
     }
 
     // The Windows bridge, until it says that it listens. Its dialog cannot be read from
@@ -101,7 +103,8 @@ TEST_F(WineInteropTest, LinuxClientReadsTheRecordFromTheWindowsBridge) {
 
     const std::string expected = "recordTag = \"VESK30\"\nsimulatorName = \"FSX\"\n";
     std::string last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
     while (std::chrono::steady_clock::now() < deadline && last != expected) {
         last = RunClient({"record", "--field", "recordTag", "--field", "simulatorName"}).output;
         if (last != expected) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -149,8 +152,10 @@ TEST_F(WineInteropTest, WindowsDoctorPassesEveryCheckBesideAFlyingSimulator) {
     ASSERT_TRUE(StartSim({}));
     ASSERT_TRUE(StartBridge());
     std::string platform;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    while (std::chrono::steady_clock::now() < deadline && platform != "platformName = \"WIN32\"\n") {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    while (std::chrono::steady_clock::now() < deadline &&
+           platform != "platformName = \"WIN32\"\n") {
         platform = RunClient({"record", "--field", "platformName"}).output;
     }
     const ChildResult doctor = RunWindowsProgram("vesk-client", {"doctor"});
@@ -169,12 +174,13 @@ TEST_F(WineInteropTest, WindowsDoctorSaysRefusedWhereNothingListens) {
     socklen_t size = sizeof address;
     ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), size), 0);
     ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const ChildResult doctor =
-        RunWindowsProgram("vesk-client", {"doctor", "--port", std::to_string(ntohs(address.sin_port))});
+    const ChildResult doctor = RunWindowsProgram(
+        "vesk-client", {"doctor", "--port", std::to_string(ntohs(address.sin_port))});
     close(held);
     std::cout << doctor.output;
     EXPECT_EQ(FailedCheck(doctor.output), "connection") << doctor.output;
-    EXPECT_NE(CheckLines(doctor.output, "connection").find("refused after"), std::string::npos) << doctor.output;
+    EXPECT_NE(CheckLines(doctor.output, "connection").find("refused after"), std::string::npos)
+        << doctor.output;
     EXPECT_EQ(doctor.exitCode, 1);
 }
 

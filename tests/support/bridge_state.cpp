@@ -35,8 +35,10 @@ void ResetBridgeState() {
 }
 
 std::shared_ptr<const FramedBlob> StoredBlobOf(const Bytes& bytes, BlobTag tag) {
-    return std::make_shared<const FramedBlob>(
-        Join({Le32(static_cast<std::uint32_t>(bytes.size())), bytes, Bytes(tag.begin(), tag.end())}));
+    return std::make_shared<const FramedBlob>(Join(
+        {Le32(static_cast<std::uint32_t>(bytes.size())), bytes, Bytes(tag.begin(), tag.end())}));
 }
 
-Bytes BytesOf(const FramedBlob& blob) { return Bytes(blob.Bytes().begin(), blob.Bytes().end()); }
+Bytes BytesOf(const FramedBlob& blob) {
+    return Bytes(blob.Bytes().begin(), blob.Bytes().end());
+}

@@ -15,7 +15,7 @@ void ResetBridgeState();
 
 // Resets when made and again when it goes: a base (listed first) or member of a fixture.
 class BridgeStateGuard {
-public:
+  public:
     BridgeStateGuard() { ResetBridgeState(); }
     ~BridgeStateGuard() { ResetBridgeState(); }
     BridgeStateGuard(const BridgeStateGuard&) = delete;

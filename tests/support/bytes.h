@@ -11,7 +11,9 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes Text(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 inline Bytes Le32(std::uint32_t value) {
     Bytes bytes(4);

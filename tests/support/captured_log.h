@@ -10,7 +10,7 @@
 #include "testing/programs.h"
 
 class CapturedLog {
-public:
+  public:
     CapturedLog() : m_previous(std::filesystem::current_path()) {
         std::filesystem::current_path(m_directory.Path());
         g_logEnabled = true;
@@ -32,7 +32,7 @@ public:
         return count;
     }
 
-private:
+  private:
     PrivateDirectory m_directory;
     std::filesystem::path m_previous;
 };

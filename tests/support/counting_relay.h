@@ -14,7 +14,7 @@
 #include <thread>
 
 class CountingRelay {
-public:
+  public:
     // Fails the calling test when it cannot listen.
     CountingRelay();
     ~CountingRelay();
@@ -26,7 +26,7 @@ public:
     int Connections() const { return m_connections.load(); }
     std::uint64_t BytesFromBridge() const { return m_fromBridge.load(); }
 
-private:
+  private:
     void Serve(std::stop_token stop);
     void Relay(int client, int bridge, std::stop_token stop);
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::vector<std::string> kChecks = {"address", "connection", "answer",
+const std::vector<std::string> kChecks = {"address",   "connection", "answer",
                                           "simulator", "flow",       "fmc-data"};
 
 // Each check's verdict, in the words of the checklist ("ok", "FAIL", "--").
@@ -30,8 +30,10 @@ std::string Failed(const std::vector<std::pair<std::string, std::string>>& verdi
 
 // (name, verdict) for each match of `pattern`, whose groups `nameGroup` and
 // `verdictGroup` hold them.
-std::vector<std::pair<std::string, std::string>> Matches(const std::string& text, const std::regex& pattern,
-                                                         std::size_t nameGroup, std::size_t verdictGroup) {
+std::vector<std::pair<std::string, std::string>> Matches(const std::string& text,
+                                                         const std::regex& pattern,
+                                                         std::size_t nameGroup,
+                                                         std::size_t verdictGroup) {
     std::vector<std::pair<std::string, std::string>> found;
     for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
         found.emplace_back((*it)[nameGroup], (*it)[verdictGroup]);
@@ -50,7 +52,10 @@ std::string FailedCheckInJson(const std::string& json) {
         Matches(json, std::regex("\\{\"name\": \"([a-z-]+)\", \"verdict\": \"([a-z ]+)\""), 1, 2);
     for (auto& verdict : verdicts) {
         const std::string word = verdict.second;
-        verdict.second = word == "passed" ? "ok" : word == "failed" ? "FAIL" : word == "not run" ? "--" : word;
+        verdict.second = word == "passed"    ? "ok"
+                         : word == "failed"  ? "FAIL"
+                         : word == "not run" ? "--"
+                                             : word;
     }
     return Failed(verdicts);
 }

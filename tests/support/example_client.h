@@ -21,7 +21,7 @@ std::unique_ptr<ChildProcess> StartExampleClient(const std::vector<std::string>&
 // The example's watch, without end, through a CountingRelay in front of the bridge, so
 // that a test sees how often it connects and asks. Killed when destroyed.
 class RelayedWatch {
-public:
+  public:
     RelayedWatch();
 
     // Reads the watch's output up to `line`; a failure shows the lines that came.
@@ -36,7 +36,7 @@ public:
     // as a bridge at its limit of clients does: the watch pauses before each new try.
     void ExpectPausesBetweenTries();
 
-private:
+  private:
     CountingRelay m_relay;
     std::unique_ptr<ChildProcess> m_example;
 };

@@ -70,6 +70,12 @@ void operator delete(void* memory, std::size_t) noexcept {
     operator delete(memory);
 }
 
-std::size_t LargeAllocationBytes() { return g_largeBytes.load(); }
-std::size_t LargeAllocationPeak() { return g_largePeak.load(); }
-void ResetLargeAllocationPeak() { g_largePeak = g_largeBytes.load(); }
+std::size_t LargeAllocationBytes() {
+    return g_largeBytes.load();
+}
+std::size_t LargeAllocationPeak() {
+    return g_largePeak.load();
+}
+void ResetLargeAllocationPeak() {
+    g_largePeak = g_largeBytes.load();
+}

@@ -7,7 +7,7 @@
 #include "platform/fake/call_journal.h"
 
 class FakeBridgeParts final : public BridgeParts {
-public:
+  public:
     explicit FakeBridgeParts(CallJournal* journal) : m_journal(journal) {}
 
     bool startSocketServeResult = true;
@@ -39,7 +39,7 @@ public:
     }
     void StopSocketServe() override { Note("StopSocketServe"); }
 
-private:
+  private:
     void Note(const char* call) { m_journal->push_back(call); }
 
     CallJournal* m_journal;

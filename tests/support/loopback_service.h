@@ -16,10 +16,10 @@
 #include "tools/vesk-client/vesk_connection.h"
 
 class LoopbackServiceTest : public ::testing::Test {
-public:
+  public:
     static constexpr int kTimeoutMs = 10000;
 
-protected:
+  protected:
     void SetUp() override {
         ResetBridgeState();
         int error = 0;

@@ -38,7 +38,8 @@ std::unique_ptr<ChildProcess> StartSim(const std::vector<std::string>& arguments
         timeoutMs, &seen);
     if (!ended) {
         return ::testing::AssertionFailure() << "the bridge did not show \"" << link << "\" within "
-                                             << timeoutMs << " ms; it showed:\n" << seen;
+                                             << timeoutMs << " ms; it showed:\n"
+                                             << seen;
     }
     if (shown->TurnsClientsAway()) {
         return ::testing::AssertionFailure()

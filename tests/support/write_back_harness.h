@@ -27,7 +27,7 @@ inline bool AcceptMcpRecord(const McpRecord& record) {
 }
 
 class WriteBackHarness {
-public:
+  public:
     struct Written {
         std::uint32_t offset;
         std::vector<std::uint8_t> bytes;

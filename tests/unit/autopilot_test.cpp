@@ -17,10 +17,10 @@
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
 #include "simdata/raw_values.h"
+#include "testing/sim_partner.h"
 #include "tests/support/bridge_state.h"
 #include "tests/support/case_name.h"
 #include "tests/support/write_back_harness.h"
-#include "testing/sim_partner.h"
 #include "tools/vesk-client/autopilot_fields.h"
 
 namespace {
@@ -60,8 +60,8 @@ TEST(McpFieldsTest, ClientsSetFieldsByNameWithTheirFlags) {
     EXPECT_TRUE(std::isnan(record.cmdSpeed.Get()));
     EXPECT_EQ(record.changeFlags.Get(),
               (1u << mcp_flag::headingDeg) | (1u << mcp_flag::apMaster) | 0x100u);
-    for (const char* bad : {"noSuchField=1", "tag=1", "reserved139=1", "apMaster=256", "speedKt=fast",
-                            "speedKt", "headingDeg=1x"}) {
+    for (const char* bad : {"noSuchField=1", "tag=1", "reserved139=1", "apMaster=256",
+                            "speedKt=fast", "speedKt", "headingDeg=1x"}) {
         EXPECT_FALSE(SetMcpField(bad, &record)) << bad;
     }
 }
@@ -228,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundingCase{"IndistinguishableNeighbour", 199753728.0, 199753729},
                       RoundingCase{"LargestInt", 2147483520.0, 2147483521},
                       RoundingCase{"Nan", std::numeric_limits<double>::quiet_NaN(), -2147483647},
-                      RoundingCase{"Infinity", std::numeric_limits<double>::infinity(), -2147483647},
+                      RoundingCase{"Infinity", std::numeric_limits<double>::infinity(),
+                                   -2147483647},
                       RoundingCase{"MinusInfinity", -std::numeric_limits<double>::infinity(),
                                    std::numeric_limits<std::int32_t>::min()},
                       RoundingCase{"BeyondInt", 3e9, -2147483647},
@@ -249,7 +250,7 @@ TEST(RoundingTest, SingleConversionRoundsLikeIeeeBeyondTheFloatRange) {
 
 // The write-back against the substitute's core, whose write log shows every request.
 class WriteBackTest : public BridgeStateGuard, public WriteBackHarness, public ::testing::Test {
-protected:
+  protected:
     static Written W32(std::uint32_t offset, std::int32_t value) {
         std::vector<std::uint8_t> bytes(4);
         le::Store32(bytes.data(), static_cast<std::uint32_t>(value));
@@ -262,7 +263,9 @@ protected:
     }
 };
 
-void Flag(McpRecord& record, int bit) { record.changeFlags.Set(record.changeFlags.Get() | (1u << bit)); }
+void Flag(McpRecord& record, int bit) {
+    record.changeFlags.Set(record.changeFlags.Get() | (1u << bit));
+}
 
 TEST_F(WriteBackTest, NothingPendingSendsNothingAndClearsIdleBits) {
     const int deliveries = fake.Calls(FakeIpcTransport::Op::DeliverAreaMessage);
@@ -278,7 +281,8 @@ TEST_F(WriteBackTest, NothingPendingSendsNothingAndClearsIdleBits) {
 
 TEST_F(WriteBackTest, EveryFlaggedItemInBitOrderThenTheOneShotCommands) {
     const auto sent = AcceptAndWriteBack([](McpRecord& r) {
-        for (int bit : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 14, 15, 16, 17, 18, 19, 20}) Flag(r, bit);
+        for (int bit : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 14, 15, 16, 17, 18, 19, 20})
+            Flag(r, bit);
         r.apMaster = 1;
         r.atArm = 1;
         r.fdOn = 1;
@@ -302,18 +306,16 @@ TEST_F(WriteBackTest, EveryFlaggedItemInBitOrderThenTheOneShotCommands) {
         r.cmdSpeed.Set(0.5);
         r.cmdHeadingDeg.Set(0.0);
     });
-    EXPECT_EQ(sent, (std::vector<Written>{
-                        W32(0x07BC, 1), W32(0x0810, 1), W16(0x2EE0, 1), W32(0x07DC, 0),
-                        W32(0x07F4, 1), W32(0x07E4, 0), W32(0x07D0, 1), W32(0x07EC, 1),
-                        W32(0x07C8, 1), W32(0x07C4, 0), W32(0x07FC, 1), W32(0x0800, 1),
-                        W16(0x07E2, 251), W16(0x07FA, 15647), W32(0x07E8, 51118),
-                        W32(0x07D4, 199753729), W16(0x07F2, 1300), W16(0x07CC, 16384),
-                        W16(0x0C4E, 124),
-                        // altitude: hold already written as 1; 10100 ft differs from 10000
-                        W32(0x07D4, 201751265),
-                        W16(0x07F2, -800),
-                        W32(0x07E4, 1), W32(0x07E8, 32768),
-                        W32(0x07C8, 1), W16(0x07CC, 0)}));
+    EXPECT_EQ(sent,
+              (std::vector<Written>{
+                  W32(0x07BC, 1), W32(0x0810, 1), W16(0x2EE0, 1), W32(0x07DC, 0), W32(0x07F4, 1),
+                  W32(0x07E4, 0), W32(0x07D0, 1), W32(0x07EC, 1), W32(0x07C8, 1), W32(0x07C4, 0),
+                  W32(0x07FC, 1), W32(0x0800, 1), W16(0x07E2, 251), W16(0x07FA, 15647),
+                  W32(0x07E8, 51118), W32(0x07D4, 199753729), W16(0x07F2, 1300), W16(0x07CC, 16384),
+                  W16(0x0C4E, 124),
+                  // altitude: hold already written as 1; 10100 ft differs from 10000
+                  W32(0x07D4, 201751265), W16(0x07F2, -800), W32(0x07E4, 1), W32(0x07E8, 32768),
+                  W32(0x07C8, 1), W16(0x07CC, 0)}));
     EXPECT_EQ(g_mcpFlags.Get(), 0u);
     EXPECT_EQ(g_mcpWrite.cmdAltitudeFt.Get(), -1.0);
     EXPECT_EQ(g_mcpWrite.n1Pct.Get(), 95.5);  // kept by the reset
@@ -323,10 +325,12 @@ TEST_F(WriteBackTest, EveryFlaggedItemInBitOrderThenTheOneShotCommands) {
 struct OneShotCase {
     const char* name;
     std::function<void(McpRecord&)> set;
-    std::vector<std::pair<std::uint32_t, std::int32_t>> writes;  // offset and value; 0x07xx2/E2/CC/F2 are 2 bytes
+    std::vector<std::pair<std::uint32_t, std::int32_t>>
+        writes;  // offset and value; 0x07xx2/E2/CC/F2 are 2 bytes
 };
 
-class WriteBackOneShotTest : public WriteBackTest, public ::testing::WithParamInterface<OneShotCase> {};
+class WriteBackOneShotTest : public WriteBackTest,
+                             public ::testing::WithParamInterface<OneShotCase> {};
 
 TEST_P(WriteBackOneShotTest, WritesWhatTheCommandAsksAndNothingMore) {
     std::vector<Written> expected;
@@ -459,24 +463,19 @@ TEST_P(WriteBackFlagTest, EachFlagWritesItsOwnFieldAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, WriteBackFlagTest,
-    ::testing::Values(FlagCase{"apMaster", 0, {{0x07BC, 1}}, 4},
-                      FlagCase{"atArm", 1, {{0x0810, 2}}, 4},
-                      FlagCase{"fdOn", 2, {{0x2EE0, 3}}, 2},
-                      FlagCase{"speedHold", 3, {{0x07DC, 4}}, 4},
-                      FlagCase{"n1Hold", 4, {{0x07F4, 5}}, 4},
-                      FlagCase{"machHold", 5, {{0x07E4, 6}}, 4},
-                      FlagCase{"altHold", 6, {{0x07D0, 7}}, 4},
-                      FlagCase{"vsHold", 7, {{0x07EC, 8}}, 4},
-                      FlagCase{"hdgHold", 9, {{0x07C8, 10}}, 4},
-                      FlagCase{"navHold", 10, {{0x07C4, 12}}, 4},
-                      FlagCase{"appHold", 11, {{0x07FC, 13}, {0x0800, 13}}, 4},
-                      FlagCase{"speedKt", 14, {{0x07E2, 251}}, 2},
-                      FlagCase{"n1Pct", 15, {{0x07FA, 15647}}, 2},
-                      FlagCase{"mach", 16, {{0x07E8, 51118}}, 4},
-                      FlagCase{"altitudeFt", 17, {{0x07D4, 199753729}}, 4},
-                      FlagCase{"vertSpeedFpm", 18, {{0x07F2, 1300}}, 2},
-                      FlagCase{"headingDeg", 19, {{0x07CC, 16384}}, 2},
-                      FlagCase{"courseDeg", 20, {{0x0C4E, 124}}, 2}),
+    ::testing::Values(
+        FlagCase{"apMaster", 0, {{0x07BC, 1}}, 4}, FlagCase{"atArm", 1, {{0x0810, 2}}, 4},
+        FlagCase{"fdOn", 2, {{0x2EE0, 3}}, 2}, FlagCase{"speedHold", 3, {{0x07DC, 4}}, 4},
+        FlagCase{"n1Hold", 4, {{0x07F4, 5}}, 4}, FlagCase{"machHold", 5, {{0x07E4, 6}}, 4},
+        FlagCase{"altHold", 6, {{0x07D0, 7}}, 4}, FlagCase{"vsHold", 7, {{0x07EC, 8}}, 4},
+        FlagCase{"hdgHold", 9, {{0x07C8, 10}}, 4}, FlagCase{"navHold", 10, {{0x07C4, 12}}, 4},
+        FlagCase{"appHold", 11, {{0x07FC, 13}, {0x0800, 13}}, 4},
+        FlagCase{"speedKt", 14, {{0x07E2, 251}}, 2}, FlagCase{"n1Pct", 15, {{0x07FA, 15647}}, 2},
+        FlagCase{"mach", 16, {{0x07E8, 51118}}, 4},
+        FlagCase{"altitudeFt", 17, {{0x07D4, 199753729}}, 4},
+        FlagCase{"vertSpeedFpm", 18, {{0x07F2, 1300}}, 2},
+        FlagCase{"headingDeg", 19, {{0x07CC, 16384}}, 2},
+        FlagCase{"courseDeg", 20, {{0x0C4E, 124}}, 2}),
     CaseName());
 
 TEST_F(WriteBackTest, FailedExchangeKeepsEverythingForTheNextRun) {

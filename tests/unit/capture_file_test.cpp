@@ -90,8 +90,8 @@ ReadBack ReadAll(const Bytes& bytes) {
 }
 
 // What reading `events` whole must give: a step for each, then `last`.
-std::vector<Seen> Expected(std::size_t frameSize, const std::vector<Event>& events, std::size_t count,
-                           Step last) {
+std::vector<Seen> Expected(std::size_t frameSize, const std::vector<Event>& events,
+                           std::size_t count, Step last) {
     std::vector<Seen> expected;
     Bytes frame(frameSize, 0);
     std::uint64_t microseconds = 0;
@@ -210,7 +210,8 @@ TEST(CaptureFileTest, ACutFileKeepsItsWholeEvents) {
 
     for (std::size_t cut = 0; cut < built.bytes.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
-        const Bytes bytes(built.bytes.begin(), built.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+        const Bytes bytes(built.bytes.begin(),
+                          built.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         const ReadBack back = ReadAll(bytes);
         if (cut < built.headerSize) {
             EXPECT_FALSE(back.opened);
@@ -220,9 +221,10 @@ TEST(CaptureFileTest, ACutFileKeepsItsWholeEvents) {
         ASSERT_TRUE(back.opened) << back.openError;
         std::size_t whole = 0;
         while (whole < built.ends.size() && built.ends[whole] <= cut) ++whole;
-        const bool atBoundary = cut == built.headerSize || (whole > 0 && built.ends[whole - 1] == cut);
-        ExpectSteps(back.steps,
-                    Expected(FrameSize(reads), events, whole, atBoundary ? Step::kEnd : Step::kTruncated));
+        const bool atBoundary =
+            cut == built.headerSize || (whole > 0 && built.ends[whole - 1] == cut);
+        ExpectSteps(back.steps, Expected(FrameSize(reads), events, whole,
+                                         atBoundary ? Step::kEnd : Step::kTruncated));
     }
 }
 
@@ -281,25 +283,31 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"MagicOnly", Bytes(capture::kMagic, capture::kMagic + 8), kNotACapture},
         HeaderCase{"OtherVersion", Header(2, 1, {{0, 4}}),
                    "a capture of version 2; this program reads version 1"},
-        HeaderCase{"NoReads", Header(1, 0, {}), "the header names 0 reads (1 to 4096 are possible)"},
+        HeaderCase{"NoReads", Header(1, 0, {}),
+                   "the header names 0 reads (1 to 4096 are possible)"},
         HeaderCase{"TooManyReads", Header(1, capture::kMaxReads + 1, {{0, 4}}),
                    "the header names 4097 reads (1 to 4096 are possible)"},
         HeaderCase{"HugeCount", Header(1, 0xFFFFFFFF, {}),
                    "the header names 4294967295 reads (1 to 4096 are possible)"},
         HeaderCase{"FewerReadsThanNamed", Header(1, capture::kMaxReads, {{0, 4}, {8, 4}}),
                    "the header is cut short"},
-        HeaderCase{"ReadCutInHalf", [] {
+        HeaderCase{"ReadCutInHalf",
+                   [] {
                        Bytes bytes = Header(1, 1, {{0, 4}});
                        bytes.resize(bytes.size() - 2);
                        return bytes;
                    }(),
                    "the header is cut short"},
-        HeaderCase{"EmptyRead", Header(1, 2, {{0, 4}, {8, 0}}), "read 2 of the header is out of bounds"},
-        HeaderCase{"OffsetPastSpace", Header(1, 1, {{0x10000, 1}}), "read 1 of the header is out of bounds"},
-        HeaderCase{"RunsPastSpace", Header(1, 1, {{0xFFFF, 2}}), "read 1 of the header is out of bounds"},
+        HeaderCase{"EmptyRead", Header(1, 2, {{0, 4}, {8, 0}}),
+                   "read 2 of the header is out of bounds"},
+        HeaderCase{"OffsetPastSpace", Header(1, 1, {{0x10000, 1}}),
+                   "read 1 of the header is out of bounds"},
+        HeaderCase{"RunsPastSpace", Header(1, 1, {{0xFFFF, 2}}),
+                   "read 1 of the header is out of bounds"},
         HeaderCase{"EndsAtSpace", Header(1, 1, {{0xFFFF, 1}}), ""},
         // offset + size wraps around 32 bits to a small number.
-        HeaderCase{"SizeWraps", Header(1, 1, {{0x10, 0xFFFFFFF8}}), "read 1 of the header is out of bounds"},
+        HeaderCase{"SizeWraps", Header(1, 1, {{0x10, 0xFFFFFFF8}}),
+                   "read 1 of the header is out of bounds"},
         HeaderCase{"SizesAddUpPastAFrame", Header(1, 3, {{0, 0x8000}, {0x8000, 0x8000}, {0, 1}}),
                    "read 3 of the header is out of bounds"},
         HeaderCase{"SizesFillAFrame", Header(1, 2, {{0, 0x8000}, {0x8000, 0x8000}}), ""}),
@@ -389,7 +397,9 @@ TEST(CaptureFileTest, TheLastMicrosecondIsStillATime) {
     EXPECT_EQ(back.steps[2].step, Step::kEnd);
 }
 
-std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsString(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 TEST(CaptureFileTest, SummaryCountsEventsAndSaysHowTheFileEnds) {
     std::vector<Event> events(5);

@@ -37,13 +37,14 @@ Bytes FlightBytes() {
 }
 
 class CaptureReplayTest : public ::testing::Test {
-protected:
+  protected:
     CaptureReplayTest() { core.Poke(kUntouched, Bytes{0xAB}); }
 
     std::string Write(const std::string& name, const Bytes& bytes) {
         const std::string path = directory.File(name);
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -283,10 +284,14 @@ TEST_F(CaptureReplayTest, OpenRefusesWhatItCannotReplay) {
         std::string path;
         std::string error;
     } cases[] = {
-        {"missing", directory.File("absent.fsvcap"), "cannot read " + directory.File("absent.fsvcap")},
-        {"text", Write("text", Bytes{'h', 'e', 'l', 'l', 'o'}), directory.File("text") + ": not a capture file"},
-        {"header only", Write("header", headerOnly), directory.File("header") + ": the capture holds no frame"},
-        {"a gap only", Write("gap", gapOnly), directory.File("gap") + ": the capture holds no frame"},
+        {"missing", directory.File("absent.fsvcap"),
+         "cannot read " + directory.File("absent.fsvcap")},
+        {"text", Write("text", Bytes{'h', 'e', 'l', 'l', 'o'}),
+         directory.File("text") + ": not a capture file"},
+        {"header only", Write("header", headerOnly),
+         directory.File("header") + ": the capture holds no frame"},
+        {"a gap only", Write("gap", gapOnly),
+         directory.File("gap") + ": the capture holds no frame"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

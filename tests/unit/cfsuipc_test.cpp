@@ -7,12 +7,12 @@
 #include <array>
 #include <vector>
 
-#include "wire/request_area.h"
-#include "platform/fake/fake_ipc_transport.h"
-#include "wire/little_endian.h"
-#include "testing/sim_partner.h"
 #include "fsuipc/session_globals.h"
+#include "platform/fake/fake_ipc_transport.h"
+#include "testing/sim_partner.h"
 #include "tests/support/bridge_state.h"
+#include "wire/little_endian.h"
+#include "wire/request_area.h"
 
 using Op = FakeIpcTransport::Op;
 
@@ -25,7 +25,7 @@ std::array<std::uint8_t, 4> Word(std::uint32_t value) {
 }
 
 class CfsuipcTest : public BridgeStateGuard, public ::testing::Test {
-protected:
+  protected:
     CfsuipcTest() {
         fake.AddWindow("UIPCMAIN");
         fake.SetPartner(SimCorePartner(core));
@@ -164,7 +164,8 @@ TEST_P(CfsuipcOpenFailureTest, ReleasesWhateverWasTaken) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachStep, CfsuipcOpenFailureTest,
-    ::testing::Values(OpenFailureCase{"Message", Op::RegisterMessageNumber, false, IpcMessageFailed},
+    ::testing::Values(OpenFailureCase{"Message", Op::RegisterMessageNumber, false,
+                                      IpcMessageFailed},
                       OpenFailureCase{"Atom", Op::AddAreaAtom, false, IpcAtomFailed},
                       OpenFailureCase{"Mapping", Op::CreateAreaMapping, false, IpcMappingFailed},
                       OpenFailureCase{"NameInUse", Op::CreateAreaMapping, true, IpcMappingFailed},
@@ -197,16 +198,15 @@ TEST_P(CfsuipcVersionTest, AcceptsOnlyFsuipc) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, CfsuipcVersionTest,
-    ::testing::Values(VersionCase{"Lowest", "UIPCMAIN", 0x19980005, 0xFADE0008, IpcOk},
-                      VersionCase{"TooOld", "UIPCMAIN", 0x19980004, 0xFADE0008, IpcBadVersion},
-                      VersionCase{"Newer", "UIPCMAIN", 0x49990000, 0xFADE000A, IpcOk},
-                      VersionCase{"NoMark", "UIPCMAIN", 0x19980005, 0x00000008, IpcBadVersion},
-                      VersionCase{"OtherMark", "UIPCMAIN", 0x19980005, 0xFADF0008, IpcBadVersion},
-                      VersionCase{"Fs98Accepted", "FS98MAIN", 0x19980005, 0xFADE0007, IpcOk},
-                      VersionCase{"Fs98TooOld", "FS98MAIN", 0x19980004, 0xFADE0008,
-                                  IpcBadVersionFs98},
-                      VersionCase{"Fs98NoMark", "FS98MAIN", 0x19980005, 0x00000008,
-                                  IpcBadVersionFs98}),
+    ::testing::Values(
+        VersionCase{"Lowest", "UIPCMAIN", 0x19980005, 0xFADE0008, IpcOk},
+        VersionCase{"TooOld", "UIPCMAIN", 0x19980004, 0xFADE0008, IpcBadVersion},
+        VersionCase{"Newer", "UIPCMAIN", 0x49990000, 0xFADE000A, IpcOk},
+        VersionCase{"NoMark", "UIPCMAIN", 0x19980005, 0x00000008, IpcBadVersion},
+        VersionCase{"OtherMark", "UIPCMAIN", 0x19980005, 0xFADF0008, IpcBadVersion},
+        VersionCase{"Fs98Accepted", "FS98MAIN", 0x19980005, 0xFADE0007, IpcOk},
+        VersionCase{"Fs98TooOld", "FS98MAIN", 0x19980004, 0xFADE0008, IpcBadVersionFs98},
+        VersionCase{"Fs98NoMark", "FS98MAIN", 0x19980005, 0x00000008, IpcBadVersionFs98}),
     CaseName());
 
 // A partner whose version words read 0 for its first `silentExchanges` answers.
@@ -221,8 +221,8 @@ TEST_F(CfsuipcTest, HandshakeRepeatsWhileVersionsReadZeroUpToFivePasses) {
         partnerCore.SetWriteObserver([&](std::uint32_t offset, std::span<const std::uint8_t>) {
             writesTo330A.push_back(offset);
         });
-        transport.SetPartner([&](std::uint32_t, const std::string&, std::span<std::uint8_t> area)
-                                 -> std::optional<std::int64_t> {
+        transport.SetPartner([&](std::uint32_t, const std::string&,
+                                 std::span<std::uint8_t> area) -> std::optional<std::int64_t> {
             const bool silent = answered++ < silentExchanges;
             partnerCore.Poke(0x3304, Word(silent ? 0 : 0x19980005));
             partnerCore.Poke(0x3308, Word(silent ? 0 : 0xFADE0008));
@@ -234,7 +234,8 @@ TEST_F(CfsuipcTest, HandshakeRepeatsWhileVersionsReadZeroUpToFivePasses) {
         EXPECT_EQ(opened, silentExchanges < 5);
         EXPECT_EQ(handshaking.LastError(), silentExchanges < 5 ? IpcOk : IpcBadVersion);
         EXPECT_EQ(transport.Calls(Op::DeliverAreaMessage), expectedExchanges);
-        EXPECT_EQ(transport.Pauses(), std::vector<std::uint32_t>(static_cast<std::size_t>(expectedExchanges), 100));
+        EXPECT_EQ(transport.Pauses(),
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(expectedExchanges), 100));
         EXPECT_EQ(writesTo330A, std::vector<std::uint32_t>{0x330A});  // first pass only
     }
 }
@@ -285,13 +286,12 @@ TEST_P(CfsuipcFitTest, UsableAreaEndsAt0x7F00WithRoomForTheListEnd) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundary, CfsuipcFitTest,
-    ::testing::Values(FitCase{"ReadFits", 32512 - 24, true, 4, true},
-                      FitCase{"ReadTooBig", 32512 - 24 + 1, true, 4, false},
-                      FitCase{"WriteFits", 32512 - 18, false, 2, true},
-                      FitCase{"WriteTooBig", 32512 - 18 + 1, false, 2, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Boundary, CfsuipcFitTest,
+                         ::testing::Values(FitCase{"ReadFits", 32512 - 24, true, 4, true},
+                                           FitCase{"ReadTooBig", 32512 - 24 + 1, true, 4, false},
+                                           FitCase{"WriteFits", 32512 - 18, false, 2, true},
+                                           FitCase{"WriteTooBig", 32512 - 18 + 1, false, 2, false}),
+                         CaseName());
 
 TEST_F(CfsuipcTest, HugeSizesAreRefusedWithoutWrapping) {
     OpenSession();
@@ -312,10 +312,10 @@ TEST_F(CfsuipcTest, ReadsWithoutDestinationOrSizeAreSentButCopyNothing) {
     ASSERT_TRUE(session.Process());
     EXPECT_EQ(canary, (std::array<std::uint8_t, 2>{0xCC, 0xCC}));
     const auto area = fake.Area();
-    EXPECT_EQ(le::Load32(&area[0]), 1u);       // the first read went out,
-    EXPECT_EQ(le::Load32(&area[12]), 0u);      // with destination "nowhere",
-    EXPECT_EQ(area[16], 7);                    // and FSUIPC answered it
-    EXPECT_EQ(le::Load32(&area[18]), 1u);      // the size-0 read went out too
+    EXPECT_EQ(le::Load32(&area[0]), 1u);   // the first read went out,
+    EXPECT_EQ(le::Load32(&area[12]), 0u);  // with destination "nowhere",
+    EXPECT_EQ(area[16], 7);                // and FSUIPC answered it
+    EXPECT_EQ(le::Load32(&area[18]), 1u);  // the size-0 read went out too
     EXPECT_EQ(le::Load32(&area[18 + 8]), 0u);
 }
 
@@ -392,9 +392,10 @@ TEST_P(CfsuipcDeliveryTest, NineAttemptsEachFollowedByAPause) {
     EXPECT_FALSE(session.Process());
     EXPECT_EQ(session.LastError(), GetParam().expected);
     EXPECT_EQ(fake.Calls(Op::DeliverAreaMessage) - deliveriesBefore, 9);
-    EXPECT_EQ(std::vector<std::uint32_t>(fake.Pauses().begin() + static_cast<std::ptrdiff_t>(pausesBefore),
-                                         fake.Pauses().end()),
-              std::vector<std::uint32_t>(9, 100));
+    EXPECT_EQ(
+        std::vector<std::uint32_t>(
+            fake.Pauses().begin() + static_cast<std::ptrdiff_t>(pausesBefore), fake.Pauses().end()),
+        std::vector<std::uint32_t>(9, 100));
     EXPECT_EQ(canary, (std::array<std::uint8_t, 4>{0xCC, 0xCC, 0xCC, 0xCC}));
     // Nothing stays queued: the batch has to be queued again.
     EXPECT_EQ(session.QueuedBytes(), 0u);

@@ -34,7 +34,7 @@ using PeerEnd = ScriptedSocketApi::PeerEnd;
 const Bytes kNoFmcDataStart(8, 0xFF);  // the answer to "vFMCDATA20" while no blob is stored
 
 class ClientSessionTest : public BridgeStateGuard, public ::testing::Test {
-protected:
+  protected:
     // Serves one client whose bytes `incoming` arrive in pieces whose sizes cycle through
     // `pieces`, after which the client closes. What the session sent, a send an entry.
     std::vector<Bytes> SendsOfASession(const Bytes& incoming,
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FmcAnswerTest,
 // A session waits for its client's next command as long as the client stays; it runs on a
 // thread of its own, and the client closes when the object goes.
 class RunningSession {
-public:
+  public:
     RunningSession(ScriptedSocketApi& sockets, SocketHandle peer, SessionShared& shared)
         : m_sockets(sockets), m_peer(peer), m_thread([this, &shared] {
               SessionConnection connection(m_sockets, m_peer);
@@ -117,7 +117,7 @@ public:
         m_thread.join();
     }
 
-private:
+  private:
     ScriptedSocketApi& m_sockets;
     const SocketHandle m_peer;
     std::thread m_thread;
@@ -153,9 +153,12 @@ TEST_F(ClientSessionTest, SecondRequestWaitsForANewerRecord) {
 
 TEST_F(ClientSessionTest, FlightPlanIsStoredWithItsTag) {
     const Bytes plan = Text("KJFK DCT EGLL");
-    const std::vector<Bytes> sends = SendsOfASession(
-        Join({Text("sFPLDATA10"), Le32(static_cast<std::uint32_t>(plan.size())), plan,
-              {5, 0, 0, 0}, Text("vFMCDATA20")}));
+    const std::vector<Bytes> sends =
+        SendsOfASession(Join({Text("sFPLDATA10"),
+                              Le32(static_cast<std::uint32_t>(plan.size())),
+                              plan,
+                              {5, 0, 0, 0},
+                              Text("vFMCDATA20")}));
     EXPECT_EQ(sends, std::vector<Bytes>{kNoFmcDataStart});  // the store is not answered
     std::lock_guard<std::mutex> hold(g_exchangeLock);
     EXPECT_EQ(BytesOf(*g_flightPlan), plan);
@@ -163,9 +166,13 @@ TEST_F(ClientSessionTest, FlightPlanIsStoredWithItsTag) {
 }
 
 TEST_F(ClientSessionTest, ZeroLengthEmptiesTheBlobKeepsTheTagAndEndsTheSession) {
-    const std::vector<Bytes> writes =
-        SendsOfASession(Join({Text("sFMCDATA20"), Le32(3), Text("ABC"), {1, 2, 3, 4},
-                              Text("sFMCDATA20"), Le32(0), Text("vFMCDATA20")}));
+    const std::vector<Bytes> writes = SendsOfASession(Join({Text("sFMCDATA20"),
+                                                            Le32(3),
+                                                            Text("ABC"),
+                                                            {1, 2, 3, 4},
+                                                            Text("sFMCDATA20"),
+                                                            Le32(0),
+                                                            Text("vFMCDATA20")}));
     EXPECT_TRUE(writes.empty());  // ended before the last command
     EXPECT_TRUE(sockets.Closed(lastPeer));
     const std::vector<Bytes> reads = SendsOfASession(Text("rFMCDATA20"));
@@ -174,7 +181,7 @@ TEST_F(ClientSessionTest, ZeroLengthEmptiesTheBlobKeepsTheTagAndEndsTheSession) 
 
 struct BreakCase {
     const char* name;
-    Bytes sent;  // then the client closes
+    Bytes sent;     // then the client closes
     bool errorEnd;  // inside a field of a command: the bridge resets the connection
 };
 
@@ -221,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"PlanInsideTag", Join({Text("sFPLDATA10"), Le32(3), Text("ABC"), {1}}), true},
         BreakCase{"McpBeforeTheRecord", Text("sMCPDATA20"), false},
         BreakCase{"McpInsideTheRecord", Join({Text("sMCPDATA20"), Bytes(50, 1)}), true},
-        BreakCase{"McpInsideTheCheckValue", Join({Text("sMCPDATA20"), Bytes(144, 1), {1, 2}}), true}),
+        BreakCase{"McpInsideTheCheckValue", Join({Text("sMCPDATA20"), Bytes(144, 1), {1, 2}}),
+                  true}),
     CaseName());
 
 // Uploads in progress draw on one budget as their bytes arrive; the upload that would
@@ -234,18 +242,20 @@ TEST_F(ClientSessionTest, AnUploadThatWouldPassTheBudgetEndsItsSession) {
     g_serverRunning = true;
     // Announces 2.5 pieces and sends 1.5: it holds two pieces, not what it announced.
     const Bytes slowBlob(5 * kPiece / 2, 0x51);
-    const SocketHandle slow = sockets.AddPeer(
-        Join({Text("sFMCDATA20"), Le32(static_cast<std::uint32_t>(slowBlob.size())),
-              Bytes(slowBlob.begin(), slowBlob.begin() + 3 * kPiece / 2)}),
-        {}, PeerEnd::kStaysOpen);
+    const SocketHandle slow =
+        sockets.AddPeer(Join({Text("sFMCDATA20"), Le32(static_cast<std::uint32_t>(slowBlob.size())),
+                              Bytes(slowBlob.begin(), slowBlob.begin() + 3 * kPiece / 2)}),
+                        {}, PeerEnd::kStaysOpen);
     RunningSession slowSession(sockets, slow, shared);
     ASSERT_TRUE(Eventually([&] { return shared.uploads.Drawn() == 2 * kPiece; }));
 
     // Two more pieces would pass the budget of three.
     const Bytes passing(2 * kPiece, 0x52);
-    SendsOfASession(
-        Join({Text("sFMCDATA20"), Le32(static_cast<std::uint32_t>(passing.size())), passing,
-              {1, 1, 1, 1}, Text("vFMCDATA20")}));
+    SendsOfASession(Join({Text("sFMCDATA20"),
+                          Le32(static_cast<std::uint32_t>(passing.size())),
+                          passing,
+                          {1, 1, 1, 1},
+                          Text("vFMCDATA20")}));
     EXPECT_TRUE(sockets.ClosedAbortively(lastPeer));
     EXPECT_TRUE(sockets.Sends(lastPeer).empty());
     EXPECT_EQ(log.Lines("uploads in progress would hold more than 196608 bytes"), 1);
@@ -259,7 +269,8 @@ TEST_F(ClientSessionTest, AnUploadThatWouldPassTheBudgetEndsItsSession) {
 
     g_serverRunning = true;  // the session above ended the service's run
     sockets.Deliver(slow, Join({Bytes(slowBlob.begin() + 3 * kPiece / 2, slowBlob.end()),
-                                {2, 2, 2, 2}, Text("vFMCDATA20")}));
+                                {2, 2, 2, 2},
+                                Text("vFMCDATA20")}));
     ASSERT_TRUE(Eventually([&] { return sockets.Sends(slow).size() == 1; }));
     EXPECT_EQ(shared.uploads.Drawn(), 0u);
     std::lock_guard<std::mutex> hold(g_exchangeLock);
@@ -355,11 +366,13 @@ TEST_F(ClientSessionTest, DroppedAutopilotCommandsAreLoggedAtMostOnceASecond) {
     const CapturedLog log;
     const McpRecord idle = IdleMcpRecord();
     const auto bytes = McpBytes(idle);
-    const Bytes wrong = Join({Text("sMCPDATA20"), Bytes(bytes.begin(), bytes.end()), Le32(0x12345678)});
+    const Bytes wrong =
+        Join({Text("sMCPDATA20"), Bytes(bytes.begin(), bytes.end()), Le32(0x12345678)});
     SendsOfASession(Join({wrong, wrong, wrong}));
-    EXPECT_EQ(log.Lines("Vesk Socket: autopilot command dropped: its check value 0x12345678 does not "
-                        "match its record (0 more dropped since the last such line)"),
-              1);
+    EXPECT_EQ(
+        log.Lines("Vesk Socket: autopilot command dropped: its check value 0x12345678 does not "
+                  "match its record (0 more dropped since the last such line)"),
+        1);
     EXPECT_EQ(log.Lines("autopilot command dropped"), 1);
 
     clock.Advance(std::chrono::milliseconds(999));

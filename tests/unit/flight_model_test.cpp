@@ -40,7 +40,7 @@ TEST(FlightModelTest, TurnsAndClimbsAsTheAutopilotIsTold) {
     SimCore core;
     FlightModel model;
     model.Start(core);
-    Write(core, 0x07CC, 0x8000, 2);                                   // heading 180
+    Write(core, 0x07CC, 0x8000, 2);  // heading 180
     Write(core, 0x07D4, static_cast<std::uint32_t>(12000.0 / 3.28084 * 65536.0), 4);
     Fly(model, core, 10.0);
     SimDataRecord record = RecordOfSubstitute(core);
@@ -50,7 +50,7 @@ TEST(FlightModelTest, TurnsAndClimbsAsTheAutopilotIsTold) {
     EXPECT_GT(record.altitudeMslFt.Get(), 10100.0);
     Fly(model, core, 120.0);
     record = RecordOfSubstitute(core);
-    EXPECT_NEAR(record.headingTrueDeg.Get(), 179.0, 0.1);  // the variation is 1 degree west
+    EXPECT_NEAR(record.headingTrueDeg.Get(), 179.0, 0.1);   // the variation is 1 degree west
     EXPECT_NEAR(record.altitudeMslFt.Get(), 12000.0, 5.0);  // captured
     EXPECT_NEAR(record.verticalSpeedFpm.Get(), 0.0, 30.0);
 }

@@ -18,7 +18,7 @@
 namespace {
 
 class FsuipcToolTest : public ::testing::Test {
-protected:
+  protected:
     FsuipcToolTest() {
         fake.AddWindow("UIPCMAIN");
         fake.SetPartner(SimCorePartner(core));
@@ -67,10 +67,15 @@ TEST_F(FsuipcToolTest, FailuresPrintTheErrorName) {
 }
 
 TEST_F(FsuipcToolTest, MalformedCommandLinesPrintUsage) {
-    const std::vector<std::vector<std::string>> lines{
-        {}, {"read"}, {"read", "0x3304"}, {"read", "0x3304", "0"}, {"read", "x", "4"},
-        {"write", "0x3304", ""}, {"write", "0x3304", "123"}, {"peek", "0", "1"},
-        {"read", "0x3304", "4", "extra"}};
+    const std::vector<std::vector<std::string>> lines{{},
+                                                      {"read"},
+                                                      {"read", "0x3304"},
+                                                      {"read", "0x3304", "0"},
+                                                      {"read", "x", "4"},
+                                                      {"write", "0x3304", ""},
+                                                      {"write", "0x3304", "123"},
+                                                      {"peek", "0", "1"},
+                                                      {"read", "0x3304", "4", "extra"}};
     for (const auto& line : lines) {
         EXPECT_EQ(Run(line), kToolUsageError);
         EXPECT_NE(err.str().find("usage:"), std::string::npos);
@@ -124,7 +129,8 @@ TEST(CaptureOptionsTest, FileAndSeconds) {
 // exchange writes its number there, so that each frame tells which exchange it shows.
 PollRead CounterRead() {
     for (const PollRead& read : PollReads()) {
-        if (read.size >= 4 && (read.offset + read.size <= 0x3304 || read.offset >= 0x3310)) return read;
+        if (read.size >= 4 && (read.offset + read.size <= 0x3304 || read.offset >= 0x3310))
+            return read;
     }
     ADD_FAILURE() << "no read of four bytes";
     return PollReads()[0];
@@ -155,19 +161,21 @@ std::vector<CapturedEvent> ReadCapture(const std::string& path, std::vector<capt
         const capture::Reader::Step step = reader.Next();
         const auto frame = reader.Frame();
         events.push_back({step, std::vector<std::uint8_t>(frame.begin(), frame.end())});
-        if (step != capture::Reader::Step::kFrame && step != capture::Reader::Step::kGap) return events;
+        if (step != capture::Reader::Step::kFrame && step != capture::Reader::Step::kGap)
+            return events;
     }
 }
 
 class CaptureCommandTest : public ::testing::Test {
-protected:
+  protected:
     CaptureCommandTest() {
         fake.AddWindow("UIPCMAIN");
         // Every byte of the space tells where it is, so that a read from the wrong offset
         // shows; the version words stay for the handshake.
         for (std::uint32_t offset = 0; offset < SimCore::kSpaceBytes; ++offset) {
             if (offset >= 0x3304 && offset < 0x3310) continue;
-            core.Poke(offset, std::vector<std::uint8_t>{static_cast<std::uint8_t>(offset * 7 + (offset >> 8))});
+            core.Poke(offset, std::vector<std::uint8_t>{
+                                  static_cast<std::uint8_t>(offset * 7 + (offset >> 8))});
         }
         fake.SetPartner([this](std::uint32_t messageNumber, const std::string& name,
                                std::span<std::uint8_t> area) -> std::optional<std::int64_t> {
@@ -176,7 +184,8 @@ protected:
             std::uint8_t number[4];
             le::Store32(number, deliveries);
             core.Poke(counter.offset, number);
-            const std::optional<std::int64_t> result = SimCorePartner(core)(messageNumber, name, area);
+            const std::optional<std::int64_t> result =
+                SimCorePartner(core)(messageNumber, name, area);
             served[deliveries] = Batch();
             return result;
         });
@@ -197,7 +206,8 @@ protected:
     std::uint32_t ExchangeOf(const std::vector<std::uint8_t>& frame) const {
         std::size_t at = 0;
         for (const PollRead& read : PollReads()) {
-            if (read.offset == counter.offset && read.size == counter.size) return le::Load32(frame.data() + at);
+            if (read.offset == counter.offset && read.size == counter.size)
+                return le::Load32(frame.data() + at);
             at += read.size;
         }
         return 0;
@@ -249,7 +259,8 @@ TEST_F(CaptureCommandTest, FramesHoldTheBatchAsTheSimulatorServedIt) {
     for (const CapturedEvent& event : events) frames += event.step == capture::Reader::Step::kFrame;
     EXPECT_EQ(frames, events.size() - 1);
     ExpectFramesAsServed(events);
-    EXPECT_NE(out.str().find("captured " + std::to_string(frames) + " frames and 0 gaps"), std::string::npos)
+    EXPECT_NE(out.str().find("captured " + std::to_string(frames) + " frames and 0 gaps"),
+              std::string::npos)
         << out.str();
     EXPECT_EQ(fake.ResourcesHeld(), 0);
 }
@@ -273,7 +284,7 @@ TEST_F(CaptureCommandTest, ALostSimulatorIsOneGapAndTheCaptureGoesOn) {
         kinds += event.step == capture::Reader::Step::kFrame ? 'F'
                  : event.step == capture::Reader::Step::kGap ? 'G'
                  : event.step == capture::Reader::Step::kEnd ? 'E'
-                                                              : '?';
+                                                             : '?';
     }
     // Polls 1-2 frames, 3 the gap, 4-5 nothing, 6-10 frames.
     EXPECT_EQ(kinds, "FFGFFFFFE");
@@ -302,11 +313,12 @@ TEST_F(CaptureCommandTest, AnUnwritableFileFailsBeforeAnyExchange) {
 }
 
 class CaptureInfoTest : public ::testing::Test {
-protected:
+  protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::string file = directory.File(name);
         std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return file;
     }
     int Info(const std::string& file) {
@@ -332,25 +344,30 @@ TEST_F(CaptureInfoTest, SummaryAndReads) {
     }
     const std::string whole = Write("whole", bytes);
     EXPECT_EQ(Info(whole), 0);
-    EXPECT_EQ(out.str(), "version 1\n"
-                         "duration 2.1 s\n"
-                         "frames 40\n"
-                         "gaps 1\n"
-                         "size " + std::to_string(bytes.size()) + " bytes\n"
-                         "reads 2 (12 bytes a frame)\n"
-                         "0x0560 8\n"
-                         "0x3304 4\n");
+    EXPECT_EQ(out.str(),
+              "version 1\n"
+              "duration 2.1 s\n"
+              "frames 40\n"
+              "gaps 1\n"
+              "size " +
+                  std::to_string(bytes.size()) +
+                  " bytes\n"
+                  "reads 2 (12 bytes a frame)\n"
+                  "0x0560 8\n"
+                  "0x3304 4\n");
     EXPECT_EQ(err.str(), "");
 
     std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 1);
     EXPECT_EQ(Info(Write("cut", cut)), 0);
     EXPECT_NE(out.str().find("frames 39\n"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("\ncut short: the last event is incomplete and left out\n"), std::string::npos)
+    EXPECT_NE(out.str().find("\ncut short: the last event is incomplete and left out\n"),
+              std::string::npos)
         << out.str();
 
     bytes.push_back(7);  // no kind of event
     EXPECT_EQ(Info(Write("broken", bytes)), 0);
-    EXPECT_NE(out.str().find("\nbroken after the last whole event: unknown event 7\n"), std::string::npos)
+    EXPECT_NE(out.str().find("\nbroken after the last whole event: unknown event 7\n"),
+              std::string::npos)
         << out.str();
     EXPECT_EQ(out.str().find("cut short"), std::string::npos) << out.str();
 }

@@ -16,11 +16,10 @@ TEST(HexBytesTest, BytesInMemoryOrderUpperCase) {
 
 TEST(HexBytesTest, NumbersInHexOrDecimalWithinThirtyTwoBits) {
     const std::vector<std::pair<const char*, std::optional<std::uint32_t>>> cases{
-        {"0x3304", 0x3304},      {"0X3304", 0x3304}, {"13060", 13060},
-        {"0xFFFFFFFF", 0xFFFFFFFF}, {"4294967295", 0xFFFFFFFF},
-        {"0x100000000", std::nullopt}, {"4294967296", std::nullopt},
-        {"0x", std::nullopt},    {"", std::nullopt},   {"12a", std::nullopt},
-        {"-1", std::nullopt},    {"0x-1", std::nullopt}};
+        {"0x3304", 0x3304},           {"0X3304", 0x3304},         {"13060", 13060},
+        {"0xFFFFFFFF", 0xFFFFFFFF},   {"4294967295", 0xFFFFFFFF}, {"0x100000000", std::nullopt},
+        {"4294967296", std::nullopt}, {"0x", std::nullopt},       {"", std::nullopt},
+        {"12a", std::nullopt},        {"-1", std::nullopt},       {"0x-1", std::nullopt}};
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(ParseNumber(text), expected) << text;
     }

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,7 +31,7 @@ using std::chrono::milliseconds;
 const Bytes kNoFmcDataStart(8, 0xFF);  // the answer to "vFMCDATA20" while no blob is stored
 
 class ListenerTest : public BridgeStateGuard, public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         StopSocketServe(sockets);
         EXPECT_EQ(g_clientCount.load(), 0);
@@ -379,14 +379,15 @@ TEST_P(SessionLimitTest, KeepsTheReserve) {
     EXPECT_EQ(SessionLimit(GetParam().descriptors), GetParam().sessions);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Descriptors, SessionLimitTest,
-    ::testing::Values(SessionLimitCase{"NoLimit", std::nullopt, kMaxSessions},
-                      SessionLimitCase{"Plenty", 1048576, kMaxSessions},
-                      SessionLimitCase{"JustEnough", kMaxSessions + kReservedDescriptors, kMaxSessions},
-                      SessionLimitCase{"Fewer", kReservedDescriptors + 40, 40},
-                      SessionLimitCase{"NoneLeft", kReservedDescriptors, 1},
-                      SessionLimitCase{"BelowTheReserve", 10, 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Descriptors, SessionLimitTest,
+                         ::testing::Values(SessionLimitCase{"NoLimit", std::nullopt, kMaxSessions},
+                                           SessionLimitCase{"Plenty", 1048576, kMaxSessions},
+                                           SessionLimitCase{"JustEnough",
+                                                            kMaxSessions + kReservedDescriptors,
+                                                            kMaxSessions},
+                                           SessionLimitCase{"Fewer", kReservedDescriptors + 40, 40},
+                                           SessionLimitCase{"NoneLeft", kReservedDescriptors, 1},
+                                           SessionLimitCase{"BelowTheReserve", 10, 1}),
+                         CaseName());
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // Runs each test in a directory of its own with the log switched on, and restores both.
 class LogMessageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous = std::filesystem::current_path();
         std::filesystem::current_path(directory.Path());
@@ -37,7 +37,8 @@ protected:
     std::filesystem::path previous;
 };
 
-const std::string kStamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}";
+const std::string kStamp =
+    "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}";
 
 TEST_F(LogMessageTest, OneLineWithTimeStampArrowAndMessage) {
     LogMessage("Vesk Socket: bind failed");
@@ -48,7 +49,8 @@ TEST_F(LogMessageTest, OneLineWithTimeStampArrowAndMessage) {
 
 TEST_F(LogMessageTest, MessageEndingInALineFeedLeavesAnEmptyLine) {
     LogMessage("Create SocketServe thread OK!\n");
-    EXPECT_TRUE(std::regex_match(LogFile(), std::regex(kStamp + "-->Create SocketServe thread OK!\n\n")));
+    EXPECT_TRUE(
+        std::regex_match(LogFile(), std::regex(kStamp + "-->Create SocketServe thread OK!\n\n")));
 }
 
 TEST_F(LogMessageTest, ArgumentsAreFormattedAndPercentSignsInThemKept) {
@@ -56,7 +58,8 @@ TEST_F(LogMessageTest, ArgumentsAreFormattedAndPercentSignsInThemKept) {
     EXPECT_EQ(TakeStdout(), "Vesk Socket: WSA Error code 10054: 100% gone\r\n\n");
     LogMessage("second");
     const std::string log = LogFile();
-    EXPECT_TRUE(std::regex_search(log, std::regex("-->Vesk Socket: WSA Error code 10054: 100% gone\r?\n")));
+    EXPECT_TRUE(
+        std::regex_search(log, std::regex("-->Vesk Socket: WSA Error code 10054: 100% gone\r?\n")));
     EXPECT_TRUE(std::regex_search(log, std::regex("\n" + kStamp + "-->second\n$")));
 }
 

@@ -50,7 +50,8 @@ TEST(OffsetImageTest, WriteLogLinesReadBackAsAnImage) {
     const std::vector<std::uint8_t> bytes{0xEC, 0x03};
     const std::string line = FormatOffsetImageLine(0x330A, bytes);
     EXPECT_EQ(line, "0x330A EC03");
-    const OffsetImage image = ParseOffsetImage(line + "\n" + FormatOffsetImageLine(0x20, bytes), 0x10000);
+    const OffsetImage image =
+        ParseOffsetImage(line + "\n" + FormatOffsetImageLine(0x20, bytes), 0x10000);
     ASSERT_EQ(image.lines.size(), 2u);
     EXPECT_EQ(image.lines[1].offset, 0x20u);
     EXPECT_EQ(image.lines[1].bytes, bytes);

@@ -17,7 +17,7 @@ namespace {
 
 // A "window" whose owner is hung: it listens with the shortest queue and never accepts.
 class HungPartner {
-public:
+  public:
     explicit HungPartner(const std::string& path) : m_fd(socket(AF_UNIX, SOCK_SEQPACKET, 0)) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -32,7 +32,7 @@ public:
     }
     bool Listening() const { return m_listening; }
 
-private:
+  private:
     int m_fd;
     bool m_listening = false;
 };

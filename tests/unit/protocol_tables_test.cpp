@@ -37,9 +37,11 @@ std::string ProtocolGuide() {
 
 // The rows of the first table after the heading line `heading`, each split into its
 // cells (trimmed, the heading row and the rule below it left out).
-std::vector<std::vector<std::string>> TableAfter(const std::string& guide, const std::string& heading) {
+std::vector<std::vector<std::string>> TableAfter(const std::string& guide,
+                                                 const std::string& heading) {
     std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(guide.substr(std::min(guide.find("\n" + heading + "\n"), guide.size())));
+    std::istringstream lines(
+        guide.substr(std::min(guide.find("\n" + heading + "\n"), guide.size())));
     std::string line;
     bool inTable = false;
     while (std::getline(lines, line)) {
@@ -67,20 +69,33 @@ std::vector<std::vector<std::string>> TableAfter(const std::string& guide, const
 
 // "`name`" as name.
 std::string Unquoted(const std::string& cell) {
-    return cell.size() >= 2 && cell.front() == '`' && cell.back() == '`' ? cell.substr(1, cell.size() - 2)
-                                                                          : cell;
+    return cell.size() >= 2 && cell.front() == '`' && cell.back() == '`'
+               ? cell.substr(1, cell.size() - 2)
+               : cell;
 }
 
 // A field's type as the guide writes it: "f64", "u8 [7]", "char[8]", "char[6] [2]".
 std::string TypeText(const RecordFieldInfo& field) {
     std::string type;
     switch (field.kind) {
-        case FieldKind::kF64: type = "f64"; break;
-        case FieldKind::kI32: type = "i32"; break;
-        case FieldKind::kU32: type = "u32"; break;
-        case FieldKind::kI16: type = "i16"; break;
-        case FieldKind::kU8: type = "u8"; break;
-        case FieldKind::kText: type = "char[" + std::to_string(field.elementSize) + "]"; break;
+        case FieldKind::kF64:
+            type = "f64";
+            break;
+        case FieldKind::kI32:
+            type = "i32";
+            break;
+        case FieldKind::kU32:
+            type = "u32";
+            break;
+        case FieldKind::kI16:
+            type = "i16";
+            break;
+        case FieldKind::kU8:
+            type = "u8";
+            break;
+        case FieldKind::kText:
+            type = "char[" + std::to_string(field.elementSize) + "]";
+            break;
     }
     return field.count == 1 ? type : type + " [" + std::to_string(field.count) + "]";
 }
@@ -115,7 +130,9 @@ TEST(ProtocolTablesTest, AutopilotTableIsTheCommandRecordsFieldListWithItsFlagBi
         EXPECT_EQ(rows[i][1], TypeText(fields[i])) << name;
         EXPECT_EQ(Unquoted(rows[i][2]), name);
         const int bit = McpFlagBitOf(name);
-        const std::string flag = bit >= 0 ? std::to_string(bit) : name.rfind("cmd", 0) == 0 ? "one-shot" : "";
+        const std::string flag = bit >= 0                    ? std::to_string(bit)
+                                 : name.rfind("cmd", 0) == 0 ? "one-shot"
+                                                             : "";
         EXPECT_EQ(rows[i][3], flag) << name;
     }
 }
@@ -143,7 +160,8 @@ TEST(ProtocolTablesTest, WayBackFromTheRecordNamesRealFieldsAndTheirBits) {
 
 template <std::size_t N>
 void PutInteger(std::uint8_t (&slot)[N], std::int64_t value) {
-    for (std::size_t i = 0; i < N; ++i) slot[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+    for (std::size_t i = 0; i < N; ++i)
+        slot[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
 }
 
 // How a record field's value is driven: through one raw slot, an integer of `bytes`
@@ -156,7 +174,9 @@ struct Probe {
 
 template <std::size_t N>
 Probe IntegerProbe(std::uint8_t (RawValues::*slot)[N]) {
-    return {[slot](RawValues& raw, double value) { PutInteger(raw.*slot, static_cast<std::int64_t>(value)); },
+    return {[slot](RawValues& raw, double value) {
+                PutInteger(raw.*slot, static_cast<std::int64_t>(value));
+            },
             static_cast<int>(N)};
 }
 
@@ -187,8 +207,16 @@ const std::map<std::string, Probe>& Probes() {
         {"apSelAltitudeFt", IntegerProbe(&RawValues::apAltitude)},
         {"apSelVertSpeedFpm", IntegerProbe(&RawValues::apVerticalSpeed)},
         {"apSelN1Pct", IntegerProbe(&RawValues::apN1)},
-        {"engineN1Pct", {[](RawValues& raw, double v) { PutInteger(raw.engineN1[0], static_cast<std::int64_t>(v)); }, 2}},
-        {"engineN2Pct", {[](RawValues& raw, double v) { PutInteger(raw.engineN2[0], static_cast<std::int64_t>(v)); }, 2}},
+        {"engineN1Pct",
+         {[](RawValues& raw, double v) {
+              PutInteger(raw.engineN1[0], static_cast<std::int64_t>(v));
+          },
+          2}},
+        {"engineN2Pct",
+         {[](RawValues& raw, double v) {
+              PutInteger(raw.engineN2[0], static_cast<std::int64_t>(v));
+          },
+          2}},
         {"engineEpr", DoubleProbe([](RawValues& raw) { return raw.engineEpr[0]; })},
         {"engineEgtC", DoubleProbe([](RawValues& raw) { return raw.engineEgtRankine[0]; }, 1000.0)},
         {"fdPitchDeg", DoubleProbe([](RawValues& raw) { return raw.fdPitch; })},
@@ -210,7 +238,8 @@ double Converted(const std::string& name, const Probe& probe, double raw) {
         return std::nan("");
     }
     double value = 0.0;
-    std::memcpy(&value, reinterpret_cast<const std::uint8_t*>(&record) + field->offset, sizeof value);
+    std::memcpy(&value, reinterpret_cast<const std::uint8_t*>(&record) + field->offset,
+                sizeof value);
     return value;
 }
 
@@ -234,9 +263,11 @@ double LastPassing(const std::string& name, const Probe& probe, double passing, 
 
 // Checks that `bound` is where the field's values start being replaced, going from
 // `inside` (a raw value that passes) towards `outside` (the raw type's far end).
-void ExpectBoundAt(const std::string& name, const Probe& probe, double bound, double inside, double outside) {
+void ExpectBoundAt(const std::string& name, const Probe& probe, double bound, double inside,
+                   double outside) {
     ASSERT_NE(Converted(name, probe, inside), 0.0) << name;
-    ASSERT_EQ(Converted(name, probe, outside), 0.0) << name << ": the stated bound " << bound << " is never reached";
+    ASSERT_EQ(Converted(name, probe, outside), 0.0)
+        << name << ": the stated bound " << bound << " is never reached";
     const double last = LastPassing(name, probe, inside, outside);
     const double lastValue = Converted(name, probe, last);
     const double before = Converted(name, probe, Step(probe, last, inside));
@@ -271,26 +302,32 @@ TEST(ProtocolTablesTest, EveryStatedRangeIsWhereTheConversionsReplaceValues) {
         const double high = bytes == 0 ? 1e300 : std::ldexp(1.0, 8 * bytes - 1) - 1;
         const double lowBound = GuideNumber(bounds[1].str());
         // A search must not cross 0, whose result cannot be told from a replaced one.
-        const double inside = lowBound >= 0 ? probe->second.inside : bytes == 0 ? lowBound / 2 : -1.0;
+        const double inside = lowBound >= 0 ? probe->second.inside
+                              : bytes == 0  ? lowBound / 2
+                                            : -1.0;
         ExpectBoundAt(name, probe->second, lowBound, inside, low);
         if (both) {
-            ExpectBoundAt(name, probe->second, GuideNumber(bounds[2].str()), probe->second.inside, high);
+            ExpectBoundAt(name, probe->second, GuideNumber(bounds[2].str()), probe->second.inside,
+                          high);
         } else {
             EXPECT_NE(Converted(name, probe->second, high), 0.0) << name << " has an upper bound";
         }
     }
     for (const auto& [name, probe] : Probes()) {
-        EXPECT_EQ(stated.count(name), 1u) << name << " is range-tested but the guide gives no range";
+        EXPECT_EQ(stated.count(name), 1u)
+            << name << " is range-tested but the guide gives no range";
     }
 }
 
 // --- The one-shot commands' values that write nothing, through the write-back.
 
 class OneShotRangeTest : public BridgeStateGuard, public WriteBackHarness, public ::testing::Test {
-protected:
+  protected:
     // Whether the command `set` with `value` writes to the simulator offset `offset`.
-    bool Writes(const std::function<void(McpRecord&, double)>& set, double value, std::uint32_t offset) {
-        for (const Written& written : AcceptAndWriteBack([&](McpRecord& record) { set(record, value); })) {
+    bool Writes(const std::function<void(McpRecord&, double)>& set, double value,
+                std::uint32_t offset) {
+        for (const Written& written :
+             AcceptAndWriteBack([&](McpRecord& record) { set(record, value); })) {
             if (written.offset == offset) return true;
         }
         return false;
@@ -298,8 +335,8 @@ protected:
 
     // The whole values from `low` to `high` are exactly those that write nothing to
     // `offset`, with a margin around them.
-    void ExpectNothingWrittenExactlyFrom(const std::function<void(McpRecord&, double)>& set, std::uint32_t offset,
-                                         int low, int high) {
+    void ExpectNothingWrittenExactlyFrom(const std::function<void(McpRecord&, double)>& set,
+                                         std::uint32_t offset, int low, int high) {
         for (int value = low - 150; value <= high + 150; ++value) {
             EXPECT_EQ(Writes(set, value, offset), value < low || value > high) << "value " << value;
         }
@@ -312,9 +349,12 @@ std::pair<int, int> StatedNothingRange(const std::string& command) {
     const std::size_t bullet = guide.find("- `" + command + "`");
     std::smatch found;
     const std::string text = guide.substr(std::min(bullet, guide.size()), 400);
-    EXPECT_TRUE(std::regex_search(text, found, std::regex(R"(any whole value from (\S+) to\s+(\S+))"))) << command;
+    EXPECT_TRUE(
+        std::regex_search(text, found, std::regex(R"(any whole value from (\S+) to\s+(\S+))")))
+        << command;
     if (found.empty()) return {0, -1};
-    return {static_cast<int>(GuideNumber(found[1].str())), static_cast<int>(GuideNumber(found[2].str()))};
+    return {static_cast<int>(GuideNumber(found[1].str())),
+            static_cast<int>(GuideNumber(found[2].str()))};
 }
 
 TEST_F(OneShotRangeTest, VerticalSpeedThatWritesNothingIsTheStatedRange) {

@@ -24,10 +24,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReachableCase{"Nothing", {}, {}},
         ReachableCase{"LoopbackOnly", {{0x7F000001, true, true}}, {}},
-        ReachableCase{"UpInTheOrderListed",
-                      {{0xC0A80114, true, false}, {0x0A000005, true, false}, {0x01020304, true, false}},
-                      {0xC0A80114, 0x0A000005, 0x01020304}},
-        ReachableCase{"InterfaceDown", {{0xC0A80114, false, false}, {0x0A000005, true, false}}, {0x0A000005}},
+        ReachableCase{
+            "UpInTheOrderListed",
+            {{0xC0A80114, true, false}, {0x0A000005, true, false}, {0x01020304, true, false}},
+            {0xC0A80114, 0x0A000005, 0x01020304}},
+        ReachableCase{
+            "InterfaceDown", {{0xC0A80114, false, false}, {0x0A000005, true, false}}, {0x0A000005}},
         ReachableCase{"OnALoopbackInterface", {{0x0A000005, true, true}}, {}},
         ReachableCase{"LinkLocalToItsEdges",
                       {{0xA9FE0001, true, false},
@@ -35,12 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {0xA9FDFFFF, true, false},
                        {0xA9FF0000, true, false}},
                       {0xA9FDFFFF, 0xA9FF0000}},
-        ReachableCase{"LoopbackOrNoAddressOnAnotherInterface",
-                      {{0x7F000002, true, false}, {0x00000000, true, false}, {0x80000000, true, false}},
-                      {0x80000000}},
-        ReachableCase{"OnTwoInterfacesOnce",
-                      {{0x0A000005, true, false}, {0xC0A80114, true, false}, {0x0A000005, true, false}},
-                      {0x0A000005, 0xC0A80114}}),
+        ReachableCase{
+            "LoopbackOrNoAddressOnAnotherInterface",
+            {{0x7F000002, true, false}, {0x00000000, true, false}, {0x80000000, true, false}},
+            {0x80000000}},
+        ReachableCase{
+            "OnTwoInterfacesOnce",
+            {{0x0A000005, true, false}, {0xC0A80114, true, false}, {0x0A000005, true, false}},
+            {0x0A000005, 0xC0A80114}}),
     CaseName());
 
 }  // namespace

@@ -27,7 +27,8 @@ class ReplayWaitTest : public ::testing::TestWithParam<WaitCase> {};
 // so as to wake before the due time; under a millisecond it sleeps until the due time.
 TEST_P(ReplayWaitTest, ServesWholeMillisecondsThenSleepsTheRest) {
     const std::optional<Clock::time_point> due =
-        GetParam().dueIn ? std::optional<Clock::time_point>(kNow + *GetParam().dueIn) : std::nullopt;
+        GetParam().dueIn ? std::optional<Clock::time_point>(kNow + *GetParam().dueIn)
+                         : std::nullopt;
     const ReplayWait wait = NextReplayWait(due, kNow);
     EXPECT_EQ(wait.serveMs, GetParam().serveMs);
     ASSERT_EQ(wait.sleepUntil.has_value(), GetParam().sleepFor.has_value());

@@ -13,7 +13,7 @@ namespace {
 
 // Builds request areas record by record.
 class AreaBuilder {
-public:
+  public:
     AreaBuilder& Read(std::uint32_t offset, std::uint32_t size) {
         Put32(1);
         Put32(offset);
@@ -46,7 +46,7 @@ public:
         return area;
     }
 
-private:
+  private:
     std::vector<std::uint8_t> m_bytes;
 };
 
@@ -76,7 +76,8 @@ TEST(SimCoreTest, CarriesOutReadsAndWritesInOrder) {
 TEST(SimCoreTest, BytesBeyondTheOffsetSpaceReadAsZeroAndAreNotWritten) {
     SimCore core;
     core.Poke(0xFFFE, std::array<std::uint8_t, 2>{0xAB, 0xCD});
-    auto area = AreaBuilder().Write(0xFFFF, {0x01, 0x02, 0x03}).Read(0xFFFE, 4).Read(0xFFFFFFFE, 4).Area();
+    auto area =
+        AreaBuilder().Write(0xFFFF, {0x01, 0x02, 0x03}).Read(0xFFFE, 4).Read(0xFFFFFFFE, 4).Area();
     ASSERT_EQ(core.CarryOut(area), 1);
     EXPECT_EQ(std::vector<std::uint8_t>(area.begin() + 15 + 16, area.begin() + 15 + 20),
               (std::vector<std::uint8_t>{0xAB, 0x01, 0, 0}));
@@ -87,9 +88,8 @@ TEST(SimCoreTest, BytesBeyondTheOffsetSpaceReadAsZeroAndAreNotWritten) {
 TEST(SimCoreTest, ClientWritesNeverChangeTheHighHalfOfTheSimulatorWord) {
     SimCore core;
     std::vector<std::uint32_t> logged;
-    core.SetWriteObserver([&](std::uint32_t offset, std::span<const std::uint8_t>) {
-        logged.push_back(offset);
-    });
+    core.SetWriteObserver(
+        [&](std::uint32_t offset, std::span<const std::uint8_t>) { logged.push_back(offset); });
     auto area = AreaBuilder().Write(0x330A, {0xEC, 0x03}).Write(0x3308, {0x07, 0x00, 0, 0}).Area();
     ASSERT_EQ(core.CarryOut(area), 1);
     EXPECT_EQ(PeekBytes(core, 0x3308, 4), (std::vector<std::uint8_t>{0x07, 0x00, 0xDE, 0xFA}));
@@ -127,11 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
     RecordsRunningPastTheEnd, SimCoreMalformedTest,
     ::testing::Values(
         // A valid write first: it must not be carried out either.
-        MalformedCase{"ReadDataPastEnd", AreaBuilder().Write(0x1000, {1}).Read(0x3304, 4).Area(13 + 19)},
+        MalformedCase{"ReadDataPastEnd",
+                      AreaBuilder().Write(0x1000, {1}).Read(0x3304, 4).Area(13 + 19)},
         MalformedCase{"WriteDataPastEnd",
                       AreaBuilder().Write(0x1000, {1}).Write(0x2000, {1, 2, 3}).Area(13 + 14)},
-        MalformedCase{"HugeSize", AreaBuilder().Write(0x1000, {1}).Put32(1).Put32(0).Put32(0xFFFFFFFF).Put32(0).Area()},
-        MalformedCase{"HeaderPastEnd", AreaBuilder().Write(0x1000, {1}).Put32(1).Put32(0).Area(13 + 8)},
+        MalformedCase{
+            "HugeSize",
+            AreaBuilder().Write(0x1000, {1}).Put32(1).Put32(0).Put32(0xFFFFFFFF).Put32(0).Area()},
+        MalformedCase{"HeaderPastEnd",
+                      AreaBuilder().Write(0x1000, {1}).Put32(1).Put32(0).Area(13 + 8)},
         MalformedCase{"NoListEnd", AreaBuilder().Write(0x1000, {1}).Area(13)},
         MalformedCase{"KindCutShort", AreaBuilder().Write(0x1000, {1}).Raw({0, 0}).Area(15)},
         MalformedCase{"Empty", std::vector<std::uint8_t>{}}),

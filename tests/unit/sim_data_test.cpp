@@ -11,11 +11,11 @@
 #include "fsuipc/cfsuipc.h"
 #include "fsuipc/session_globals.h"
 #include "platform/fake/fake_clock.h"
-#include "wire/little_endian.h"
 #include "simdata/field_groups.h"
 #include "simdata/poll_cycle.h"
 #include "testing/sim_partner.h"
 #include "tests/support/bridge_state.h"
+#include "wire/little_endian.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST(SimDataResetTest, EmptiesTheHeaderTexts) {
 
 TEST(SimDataHeaderTest, NamesTheSimulatorByItsCode) {
     const std::vector<std::pair<std::int16_t, const char*>> names{
-        {1, "FS98"}, {2, "FS2000"}, {3, "CFS2"}, {4, "CFS1"}, {6, "FS2002"},
-        {7, "FS2004"}, {8, "FSX"}, {9, "ESP"}, {10, "P3D"}};
+        {1, "FS98"},   {2, "FS2000"}, {3, "CFS2"}, {4, "CFS1"}, {6, "FS2002"},
+        {7, "FS2004"}, {8, "FSX"},    {9, "ESP"},  {10, "P3D"}};
     for (const auto& [code, name] : names) {
         SimDataRecord record{};
         RawValues raw{};
@@ -144,7 +144,7 @@ TEST(SimDataRecordTest, FieldTableDecodesByName) {
 }
 
 class PollSimulatorTest : public BridgeStateGuard, public ::testing::Test {
-protected:
+  protected:
     PollSimulatorTest() {
         g_fsuipc = &session;
         fake.AddWindow("UIPCMAIN");
@@ -174,10 +174,12 @@ TEST_F(PollSimulatorTest, SuccessfulCyclePublishesTheHeaderTimeAndNextCounter) {
     EXPECT_EQ(g_simData.platformName.View(), "WIN32");
     const double seconds = g_simData.utcTimeSec.Get();
     EXPECT_EQ(seconds, static_cast<double>(static_cast<std::int64_t>(seconds)));  // whole
-    EXPECT_GE(seconds, static_cast<double>(
-        std::chrono::floor<std::chrono::seconds>(earliest).time_since_epoch().count()));
-    EXPECT_LE(seconds, static_cast<double>(
-        std::chrono::floor<std::chrono::seconds>(latest).time_since_epoch().count()));
+    EXPECT_GE(seconds,
+              static_cast<double>(
+                  std::chrono::floor<std::chrono::seconds>(earliest).time_since_epoch().count()));
+    EXPECT_LE(seconds,
+              static_cast<double>(
+                  std::chrono::floor<std::chrono::seconds>(latest).time_since_epoch().count()));
     EXPECT_NE(BytesOf(g_simData), before);
 
     ASSERT_TRUE(PollSimulator());
@@ -215,15 +217,16 @@ TEST_F(PollSimulatorTest, TheBatchIsOneExchangeOfEveryListedRead) {
     ASSERT_TRUE(PollSimulator());  // opens
     std::size_t reads = 0;
     std::size_t bytes = 0;
-    fake.SetPartner([&](std::uint32_t message, const std::string& name, std::span<std::uint8_t> area) {
-        for (std::size_t at = 0; le::Load32(&area[at]) == 1;) {
-            const std::uint32_t size = le::Load32(&area[at + 8]);
-            ++reads;
-            bytes += size;
-            at += 16 + size;
-        }
-        return SimCorePartner(core)(message, name, area);
-    });
+    fake.SetPartner(
+        [&](std::uint32_t message, const std::string& name, std::span<std::uint8_t> area) {
+            for (std::size_t at = 0; le::Load32(&area[at]) == 1;) {
+                const std::uint32_t size = le::Load32(&area[at + 8]);
+                ++reads;
+                bytes += size;
+                at += 16 + size;
+            }
+            return SimCorePartner(core)(message, name, area);
+        });
     const int deliveries = fake.Calls(FakeIpcTransport::Op::DeliverAreaMessage);
     ASSERT_TRUE(PollSimulator());
     EXPECT_EQ(fake.Calls(FakeIpcTransport::Op::DeliverAreaMessage), deliveries + 1);
@@ -271,7 +274,7 @@ TEST(SimDataPublicationTest, ReadersNeverSeeATornRecordOrAForeignCounter) {
 
 // A session's wait for the next record, on a thread of its own, as a session runs it.
 class RecordWaiter {
-public:
+  public:
     RecordWaiter(SteadyClock& clock, std::int32_t lastServed, std::chrono::milliseconds patience)
         : m_thread([this, &clock, lastServed, patience] {
               m_seq = CopyNewerSimData(clock, lastServed, patience, m_keepWaiting, &m_record);
@@ -297,7 +300,7 @@ public:
     std::int32_t Seq() const { return m_seq; }
     double Marker() const { return m_record.latitudeDeg.Get(); }
 
-private:
+  private:
     std::atomic<bool> m_keepWaiting{true};
     std::promise<void> m_ended;
     std::future<void> m_future = m_ended.get_future();
@@ -309,7 +312,7 @@ private:
 // The waits run on a fake clock: only the test moves its time, so a wait ends by its
 // patience exactly when the test says, and otherwise only by what wakes it.
 class SimDataWaitTest : public BridgeStateGuard, public ::testing::Test {
-protected:
+  protected:
     static void Publish(double marker) {
         SimDataRecord next{};
         next.latitudeDeg.Set(marker);

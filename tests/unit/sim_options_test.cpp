@@ -51,8 +51,8 @@ TEST(SimOptionsTest, ReplayLoopAndSpeed) {
 }
 
 TEST(SimOptionsTest, EveryOptionTakesEffect) {
-    const ParsedSimOptions parsed = ParseSimOptions(
-        {"--static", "--image", "a.img", "--log-writes", "w.log", "--class", "FS98MAIN", "--stamp"});
+    const ParsedSimOptions parsed = ParseSimOptions({"--static", "--image", "a.img", "--log-writes",
+                                                     "w.log", "--class", "FS98MAIN", "--stamp"});
     ASSERT_EQ(parsed.error, "");
     EXPECT_TRUE(parsed.options.staticMode);
     EXPECT_TRUE(parsed.options.stamp);

@@ -16,12 +16,12 @@
 #include "platform/fake/scripted_network_addresses.h"
 #include "platform/fake/scripted_socket_api.h"
 #include "simdata/sim_data.h"
+#include "testing/sim_partner.h"
 #include "tests/support/bridge_state.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/case_name.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_bridge_parts.h"
-#include "testing/sim_partner.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ bool WaitForListener(ListenerState state) {
 using Op = ScriptedSocketApi::Op;
 
 class StatusDialogTest : public BridgeStateGuard, public ::testing::Test {
-protected:
+  protected:
     StatusDialogTest() { systemAddresses.SetAddresses({kAddress}); }
 
     // Runs the window for `ticks` ticks with `bridgeParts`; `beforeTick` runs before each,
@@ -90,7 +90,7 @@ TEST_F(StatusDialogTest, StartsUpAndShutsDownInOrder) {
     EXPECT_TRUE(window.InitResult());
     EXPECT_NE(sessionDuringRun, nullptr);  // created at start-up, not opened there
     EXPECT_EQ(transport.Calls(FakeIpcTransport::Op::FindPartnerWindow), 0);
-    EXPECT_EQ(g_fsuipc, nullptr);          // deleted at shutdown
+    EXPECT_EQ(g_fsuipc, nullptr);  // deleted at shutdown
     EXPECT_FALSE(window.TimerRunning());
 }
 
@@ -151,7 +151,8 @@ TEST_F(StatusDialogTest, TicksGoOnWhileTheAddressesAreRead) {
     CFSUIPCtoVeskApp application;
     application.InitInstance(window, sockets, transport, addresses, parts);
 
-    const std::string unnamed = kLinked + "\n\nClients connect to this PC's network address, port 5193.";
+    const std::string unnamed =
+        kLinked + "\n\nClients connect to this PC's network address, port 5193.";
     EXPECT_EQ(window.Texts(), (std::vector<std::string>{unnamed, unnamed, kConnected}));
     EXPECT_FALSE(systemAddresses.ReadOnThread(std::this_thread::get_id()));
 }
@@ -165,11 +166,11 @@ TEST_F(StatusDialogTest, FailedSocketStartupLeavesAnIdleWindow) {
               "Clients cannot connect and FSUIPC is not polled: the network layer could not "
               "start (fake error 10091).");
     EXPECT_EQ(parts.PollCalls(), 0);
-    EXPECT_EQ(journal, (CallJournal{"OnInitDialog", "SetIcons", "ResetSimData", "InitMcpRecords",
-                                    "SocketStartup", "OnDestroy", "StopSocketServe",
-                                    "SocketCleanup"}));
+    EXPECT_EQ(journal,
+              (CallJournal{"OnInitDialog", "SetIcons", "ResetSimData", "InitMcpRecords",
+                           "SocketStartup", "OnDestroy", "StopSocketServe", "SocketCleanup"}));
     EXPECT_EQ(sockets.CleanupCalls(), 1);
-    EXPECT_EQ(g_fsuipc, nullptr);  // none was created, none deleted
+    EXPECT_EQ(g_fsuipc, nullptr);                   // none was created, none deleted
     EXPECT_EQ(systemAddresses.ReadsReturned(), 0);  // nor was the address refresher started
 }
 
@@ -196,9 +197,9 @@ TEST_F(StatusDialogTest, RealPollFollowsTheSimulator) {
         }
     });
 
-    EXPECT_EQ(window.Texts(),
-              (std::vector<std::string>{kWaitingListening, kConnected, kConnected, kWaitingListening,
-                                        kWaitingListening, kConnected, kConnected}));
+    EXPECT_EQ(window.Texts(), (std::vector<std::string>{kWaitingListening, kConnected, kConnected,
+                                                        kWaitingListening, kWaitingListening,
+                                                        kConnected, kConnected}));
     EXPECT_EQ(counters, (std::vector<std::int32_t>{0, 0, 1, 2, 2, 2, 3}));
     EXPECT_STREQ(g_simData.recordTag.chars, "VESK30");
     EXPECT_EQ(transport.ResourcesHeld(), 0);  // the session was closed at shutdown

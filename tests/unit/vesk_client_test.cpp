@@ -42,7 +42,8 @@ TEST(VeskConnectionTest, AnAnnouncedLengthOverTheBlobCapEndsTheFetch) {
 
 TEST(VeskConnectionTest, ABlobOfExactlyTheCapArrivesWholeInPieces) {
     Bytes blob(kMaxBlobBytes);
-    for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     ScriptedSocketApi sockets;
     // The length too comes in two pieces.
     const SocketHandle peer =
@@ -69,7 +70,8 @@ TEST(VeskConnectionTest, ABlobOverTheCapIsNotSent) {
     const std::vector<Bytes> sent = sockets.Sends(peer);
     ASSERT_FALSE(sent.empty());
     ASSERT_GE(sent[0].size(), 14u);
-    EXPECT_EQ(Bytes(sent[0].begin(), sent[0].begin() + 14), Join({Text("sFMCDATA20"), Le32(kMaxBlobBytes)}));
+    EXPECT_EQ(Bytes(sent[0].begin(), sent[0].begin() + 14),
+              Join({Text("sFMCDATA20"), Le32(kMaxBlobBytes)}));
 }
 
 // A blob over the cap, from a file (even one whose size does not fit 32 bits) or in hex,
@@ -93,7 +95,8 @@ TEST(VeskClientStoreTest, ABlobOverTheCapIsRefusedBeforeConnecting) {
         std::ostringstream out;
         std::ostringstream err;
         EXPECT_EQ(RunVeskClient(command, sockets, out, err, [] { return false; }), kClientFailure);
-        EXPECT_NE(err.str().find("at most " + std::to_string(kMaxBlobBytes) + " bytes"), std::string::npos)
+        EXPECT_NE(err.str().find("at most " + std::to_string(kMaxBlobBytes) + " bytes"),
+                  std::string::npos)
             << err.str();
         EXPECT_EQ(sockets.Calls(ScriptedSocketApi::Op::kOpen), 0);
         EXPECT_EQ(sockets.Calls(ScriptedSocketApi::Op::kConnect), 0);
@@ -106,7 +109,9 @@ TEST(RecordPanelTest, ShowsTheMainValuesReadably) {
     FlightModel model;
     model.Start(core);
     const std::string panel = FormatRecordPanel(RecordOfSubstitute(core));
-    EXPECT_NE(panel.find("Position   N52 18.00'  E004 00.00'   altitude 10000 ft"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("Position   N52 18.00'  E004 00.00'   altitude 10000 ft"),
+              std::string::npos)
+        << panel;
     EXPECT_NE(panel.find("Autopilot  AP A/T FD   heading 091"), std::string::npos) << panel;
     EXPECT_NE(panel.find("Modes      HDG ALT - SPD"), std::string::npos) << panel;
     EXPECT_NE(panel.find("NAV1 113.95 SPY"), std::string::npos) << panel;

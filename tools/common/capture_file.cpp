@@ -115,8 +115,8 @@ bool Reader::Open(std::istream& in, std::string* error) {
     }
     const std::uint32_t version = le::Load32(head + 8);
     if (version != kVersion) {
-        *error = "a capture of version " + std::to_string(version) + "; this program reads version " +
-                 std::to_string(kVersion);
+        *error = "a capture of version " + std::to_string(version) +
+                 "; this program reads version " + std::to_string(kVersion);
         return false;
     }
     const std::uint32_t count = le::Load32(head + 12);
@@ -135,7 +135,8 @@ bool Reader::Open(std::istream& in, std::string* error) {
         }
         const Read read{le::Load32(entry), le::Load32(entry + 4)};
         if (read.size == 0 || read.offset >= kOffsetSpaceBytes ||
-            read.size > kOffsetSpaceBytes - read.offset || read.size > kMaxFrameBytes - frameBytes) {
+            read.size > kOffsetSpaceBytes - read.offset ||
+            read.size > kMaxFrameBytes - frameBytes) {
             *error = "read " + std::to_string(i + 1) + " of the header is out of bounds";
             m_reads.clear();
             return false;
@@ -167,7 +168,7 @@ Reader::Varint Reader::ReadVarint(std::uint64_t* value) {
     }
     std::size_t at = 0;
     return TakeVarint(std::span<const std::uint8_t>(bytes, count), &at, value) ? Varint::kOk
-                                                                                 : Varint::kBroken;
+                                                                               : Varint::kBroken;
 }
 
 Reader::Step Reader::Stop(Step step, const std::string& error) {
@@ -186,9 +187,12 @@ Reader::Step Reader::Next() {
     }
     std::uint64_t delta = 0;
     switch (ReadVarint(&delta)) {
-    case Varint::kEnd: return Stop(Step::kTruncated);
-    case Varint::kBroken: return Stop(Step::kBroken, "an event's time is not a number");
-    case Varint::kOk: break;
+        case Varint::kEnd:
+            return Stop(Step::kTruncated);
+        case Varint::kBroken:
+            return Stop(Step::kBroken, "an event's time is not a number");
+        case Varint::kOk:
+            break;
     }
     if (delta > std::numeric_limits<std::uint64_t>::max() - m_microseconds) {
         return Stop(Step::kBroken, "an event's time runs past the end of time");
@@ -205,9 +209,12 @@ Reader::Step Reader::Next() {
 Reader::Step Reader::ReadFrameBody() {
     std::uint64_t length = 0;
     switch (ReadVarint(&length)) {
-    case Varint::kEnd: return Stop(Step::kTruncated);
-    case Varint::kBroken: return Stop(Step::kBroken, "a frame's length is not a number");
-    case Varint::kOk: break;
+        case Varint::kEnd:
+            return Stop(Step::kTruncated);
+        case Varint::kBroken:
+            return Stop(Step::kBroken, "a frame's length is not a number");
+        case Varint::kOk:
+            break;
     }
     // Every run costs at least two bytes besides its data, which the frame bounds.
     if (length > 3 * m_frame.size()) return Stop(Step::kBroken, "a frame is longer than its reads");
@@ -230,7 +237,8 @@ Reader::Step Reader::ReadFrameBody() {
             }
             position += skip;
             if (pass == 1) {
-                std::memcpy(m_frame.data() + position, body.data() + at, static_cast<std::size_t>(size));
+                std::memcpy(m_frame.data() + position, body.data() + at,
+                            static_cast<std::size_t>(size));
             }
             position += size;
             at += static_cast<std::size_t>(size);
@@ -247,17 +255,23 @@ bool Summarize(std::istream& in, Summary* summary, std::string* error) {
     summary->frameBytes = reader.FrameBytes();
     for (;;) {
         switch (reader.Next()) {
-        case Reader::Step::kFrame: ++summary->frames; break;
-        case Reader::Step::kGap: ++summary->gaps; break;
-        case Reader::Step::kEnd: summary->microseconds = reader.Microseconds(); return true;
-        case Reader::Step::kTruncated:
-            summary->truncated = true;
-            summary->microseconds = reader.Microseconds();
-            return true;
-        case Reader::Step::kBroken:
-            summary->broken = reader.Error();
-            summary->microseconds = reader.Microseconds();
-            return true;
+            case Reader::Step::kFrame:
+                ++summary->frames;
+                break;
+            case Reader::Step::kGap:
+                ++summary->gaps;
+                break;
+            case Reader::Step::kEnd:
+                summary->microseconds = reader.Microseconds();
+                return true;
+            case Reader::Step::kTruncated:
+                summary->truncated = true;
+                summary->microseconds = reader.Microseconds();
+                return true;
+            case Reader::Step::kBroken:
+                summary->broken = reader.Error();
+                summary->microseconds = reader.Microseconds();
+                return true;
         }
     }
 }

@@ -52,7 +52,7 @@ void AppendGap(std::vector<std::uint8_t>* out, std::uint64_t microseconds);
 
 // Reads a capture from a stream, event by event, holding one frame's bytes.
 class Reader {
-public:
+  public:
     enum class Step {
         kFrame,      // a frame: Frame() holds every read's bytes as they are now
         kGap,        // the simulator was lost
@@ -76,7 +76,7 @@ public:
     std::uint64_t Microseconds() const { return m_microseconds; }
     const std::string& Error() const { return m_error; }
 
-private:
+  private:
     enum class Varint { kOk, kEnd, kBroken };
     Varint ReadVarint(std::uint64_t* value);
     Step Stop(Step step, const std::string& error = "");

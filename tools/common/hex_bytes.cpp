@@ -59,7 +59,8 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
 std::optional<double> ParsePositiveNumber(const std::string& text, double most) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value <= 0.0 || value > most) {
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value <= 0.0 ||
+        value > most) {
         return std::nullopt;
     }
     return value;

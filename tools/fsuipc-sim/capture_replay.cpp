@@ -64,7 +64,8 @@ bool CaptureReplay::Restart(std::string* error) {
 CaptureReplay::Clock::time_point CaptureReplay::DueTime(std::uint64_t microseconds) const {
     // A capture may hold any 64-bit time: what lies beyond the clock's range is due never
     // rather than an overflow.
-    const std::chrono::duration<double, std::micro> scaled(static_cast<double>(microseconds) / m_speed);
+    const std::chrono::duration<double, std::micro> scaled(static_cast<double>(microseconds) /
+                                                           m_speed);
     const double ticks = std::chrono::duration<double, Clock::period>(scaled).count();
     const Clock::duration sinceEpoch = m_start->time_since_epoch();
     const Clock::rep left = sinceEpoch.count() >= 0 ? (Clock::duration::max() - sinceEpoch).count()
@@ -78,9 +79,10 @@ CaptureReplay::Clock::time_point CaptureReplay::DueTime(std::uint64_t microsecon
 CaptureReplay::Clock::time_point CaptureReplay::PassEnd() const {
     // The last event's values stay as long as the event before them did.
     const std::uint64_t interval = m_lastMicroseconds - m_previousMicroseconds;
-    const std::uint64_t length = interval > std::numeric_limits<std::uint64_t>::max() - m_lastMicroseconds
-                                     ? std::numeric_limits<std::uint64_t>::max()
-                                     : m_lastMicroseconds + interval;
+    const std::uint64_t length =
+        interval > std::numeric_limits<std::uint64_t>::max() - m_lastMicroseconds
+            ? std::numeric_limits<std::uint64_t>::max()
+            : m_lastMicroseconds + interval;
     return std::max(DueTime(length), Later(*m_start, kShortestPass));
 }
 
@@ -99,7 +101,8 @@ std::optional<CaptureReplay::Clock::time_point> CaptureReplay::Advance(SimCore& 
             m_pendingStep = m_reader.Next();
             m_pending = true;
         }
-        if (m_pendingStep != capture::Reader::Step::kFrame && m_pendingStep != capture::Reader::Step::kGap) {
+        if (m_pendingStep != capture::Reader::Step::kFrame &&
+            m_pendingStep != capture::Reader::Step::kGap) {
             // The end of what the file holds whole.
             if (!m_loop) {
                 m_ended = true;
@@ -144,7 +147,8 @@ ReplayWait NextReplayWait(std::optional<std::chrono::steady_clock::time_point> n
     if (!next) return ReplayWait{static_cast<std::uint32_t>(kLongestWait.count()), std::nullopt};
     const auto whole = std::chrono::floor<std::chrono::milliseconds>(*next - now);
     if (whole >= std::chrono::milliseconds(1)) {
-        return ReplayWait{static_cast<std::uint32_t>(std::min(whole, kLongestWait).count()), std::nullopt};
+        return ReplayWait{static_cast<std::uint32_t>(std::min(whole, kLongestWait).count()),
+                          std::nullopt};
     }
     return ReplayWait{0, *next};
 }

@@ -15,7 +15,7 @@
 #include "tools/fsuipc-sim/sim_core.h"
 
 class CaptureReplay {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // Opens `path` and reads it through once. False, with a one-line reason, when it
@@ -34,7 +34,7 @@ public:
     // False from a gap (the simulator was lost) until the next frame.
     bool SimulatorPresent() const { return m_simulatorPresent; }
 
-private:
+  private:
     bool Restart(std::string* error);
     Clock::time_point DueTime(std::uint64_t microseconds) const;
     Clock::time_point PassEnd() const;

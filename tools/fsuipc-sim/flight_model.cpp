@@ -27,8 +27,12 @@ constexpr double kVorLongitude = 4.85;
 constexpr double kNdbLatitude = 52.33;
 constexpr double kNdbLongitude = 4.75;
 
-double Radians(double degrees) { return degrees * kPi / 180.0; }
-double Degrees(double radians) { return radians * 180.0 / kPi; }
+double Radians(double degrees) {
+    return degrees * kPi / 180.0;
+}
+double Degrees(double radians) {
+    return radians * 180.0 / kPi;
+}
 
 double Wrap360(double degrees) {
     degrees = std::fmod(degrees, 360.0);
@@ -55,7 +59,9 @@ Atmosphere StandardAtmosphere(double feet) {
     return {theta, delta};
 }
 
-double SpeedOfSoundKt(const Atmosphere& air) { return 661.47 * std::sqrt(air.theta); }
+double SpeedOfSoundKt(const Atmosphere& air) {
+    return 661.47 * std::sqrt(air.theta);
+}
 
 double TrueAirspeedKt(double indicatedKt, const Atmosphere& air) {
     return indicatedKt / std::sqrt(air.delta / air.theta);
@@ -87,10 +93,18 @@ void Put(SimCore& core, std::uint32_t offset, std::int64_t value, std::size_t si
     le::Store64(bytes, static_cast<std::uint64_t>(value));
     core.Poke(offset, std::span<const std::uint8_t>(bytes, size));
 }
-void Put8(SimCore& core, std::uint32_t offset, std::int64_t value) { Put(core, offset, value, 1); }
-void Put16(SimCore& core, std::uint32_t offset, std::int64_t value) { Put(core, offset, value, 2); }
-void Put32(SimCore& core, std::uint32_t offset, std::int64_t value) { Put(core, offset, value, 4); }
-void Put64(SimCore& core, std::uint32_t offset, std::int64_t value) { Put(core, offset, value, 8); }
+void Put8(SimCore& core, std::uint32_t offset, std::int64_t value) {
+    Put(core, offset, value, 1);
+}
+void Put16(SimCore& core, std::uint32_t offset, std::int64_t value) {
+    Put(core, offset, value, 2);
+}
+void Put32(SimCore& core, std::uint32_t offset, std::int64_t value) {
+    Put(core, offset, value, 4);
+}
+void Put64(SimCore& core, std::uint32_t offset, std::int64_t value) {
+    Put(core, offset, value, 8);
+}
 void PutDouble(SimCore& core, std::uint32_t offset, double value) {
     Put(core, offset, static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(value)), 8);
 }
@@ -103,7 +117,9 @@ void PutText(SimCore& core, std::uint32_t offset, const char* text, std::size_t 
     core.Poke(offset, std::span<const std::uint8_t>(bytes, size));
 }
 
-std::int64_t Round(double value) { return std::llround(value); }
+std::int64_t Round(double value) {
+    return std::llround(value);
+}
 
 // Readers of what clients write.
 std::int64_t Get(const SimCore& core, std::uint32_t offset, std::size_t size, bool isSigned) {
@@ -165,15 +181,11 @@ void FlightModel::Start(SimCore& core) {
     Put16(core, sim_offset::kMagneticVariation, Round(kMagneticVariationDeg * 65536.0 / 360.0));
     for (int tank = 0; tank < 9; ++tank) {
         static constexpr std::uint32_t kCapacities[9] = {
-        sim_offset::kFuelCapacityCentre,
-        sim_offset::kFuelCapacityCentre2,
-        sim_offset::kFuelCapacityCentre3,
-        sim_offset::kFuelCapacityLeftMain,
-        sim_offset::kFuelCapacityRightMain,
-        sim_offset::kFuelCapacityLeftAux,
-        sim_offset::kFuelCapacityRightAux,
-        sim_offset::kFuelCapacityLeftTip,
-        sim_offset::kFuelCapacityRightTip};
+            sim_offset::kFuelCapacityCentre,    sim_offset::kFuelCapacityCentre2,
+            sim_offset::kFuelCapacityCentre3,   sim_offset::kFuelCapacityLeftMain,
+            sim_offset::kFuelCapacityRightMain, sim_offset::kFuelCapacityLeftAux,
+            sim_offset::kFuelCapacityRightAux,  sim_offset::kFuelCapacityLeftTip,
+            sim_offset::kFuelCapacityRightTip};
         Put32(core, kCapacities[tank], Round(kTankCapacityGallons[tank]));
     }
     Publish(core);
@@ -186,9 +198,10 @@ FlightModel::Autopilot FlightModel::ReadAutopilot(const SimCore& core) {
     ap.altitudeHold = Get(core, sim_offset::kAltitudeHold, 4, false) != 0;
     ap.speedHold = Get(core, sim_offset::kAirspeedHold, 4, false) != 0;
     ap.machHold = Get(core, sim_offset::kMachHold, 4, false) != 0;
-    ap.headingDeg = static_cast<double>(Get(core, sim_offset::kApHeading, 2, false)) * 360.0 / 65536.0;
-    ap.altitudeFt =
-        static_cast<double>(Get(core, sim_offset::kApAltitude, 4, true)) / 65536.0 * units::kFeetPerMetre;
+    ap.headingDeg =
+        static_cast<double>(Get(core, sim_offset::kApHeading, 2, false)) * 360.0 / 65536.0;
+    ap.altitudeFt = static_cast<double>(Get(core, sim_offset::kApAltitude, 4, true)) / 65536.0 *
+                    units::kFeetPerMetre;
     ap.verticalSpeedFpm = static_cast<double>(Get(core, sim_offset::kApVerticalSpeed, 2, true));
     ap.speedKt = static_cast<double>(Get(core, sim_offset::kApSpeed, 2, false));
     ap.mach = static_cast<double>(Get(core, sim_offset::kApMach, 4, true)) / 65536.0;
@@ -209,7 +222,8 @@ void FlightModel::Fly(const Autopilot& ap, double seconds) {
     m_turnRateDegPerSec = 0.0;
     if (ap.master && ap.headingHold) {
         const double turn = TurnBetween(m_headingTrueDeg, ap.headingDeg + kMagneticVariationDeg);
-        m_turnRateDegPerSec = std::clamp(turn / seconds, -kStandardRateDegPerSec, kStandardRateDegPerSec);
+        m_turnRateDegPerSec =
+            std::clamp(turn / seconds, -kStandardRateDegPerSec, kStandardRateDegPerSec);
     }
     m_headingTrueDeg = Wrap360(m_headingTrueDeg + m_turnRateDegPerSec * seconds);
 
@@ -217,10 +231,12 @@ void FlightModel::Fly(const Autopilot& ap, double seconds) {
     double targetFpm = 0.0;
     if (ap.master && ap.altitudeHold) {
         const double gap = ap.altitudeFt - m_altitudeFt;
-        const double rate = ap.verticalSpeedFpm != 0.0 ? std::fabs(ap.verticalSpeedFpm) : kDefaultClimbFpm;
+        const double rate =
+            ap.verticalSpeedFpm != 0.0 ? std::fabs(ap.verticalSpeedFpm) : kDefaultClimbFpm;
         targetFpm = std::clamp(gap * 10.0, -rate, rate);  // eases in over the last few seconds
     }
-    m_verticalSpeedFpm += std::clamp(targetFpm - m_verticalSpeedFpm, -500.0 * seconds, 500.0 * seconds);
+    m_verticalSpeedFpm +=
+        std::clamp(targetFpm - m_verticalSpeedFpm, -500.0 * seconds, 500.0 * seconds);
     m_altitudeFt = std::max(0.0, m_altitudeFt + m_verticalSpeedFpm / 60.0 * seconds);
 
     // Speed: toward the selected airspeed, or the selected Mach as an airspeed.
@@ -236,12 +252,13 @@ void FlightModel::Fly(const Autopilot& ap, double seconds) {
     // Thrust follows what the speed and the climb ask, with a little life in it.
     const double wantedN1 = 68.0 + (m_indicatedKt - 200.0) * 0.08 + m_verticalSpeedFpm / 150.0 +
                             acceleration / seconds * 3.0;
-    m_n1Pct += std::clamp(std::clamp(wantedN1, 25.0, 98.0) - m_n1Pct, -5.0 * seconds, 5.0 * seconds);
+    m_n1Pct +=
+        std::clamp(std::clamp(wantedN1, 25.0, 98.0) - m_n1Pct, -5.0 * seconds, 5.0 * seconds);
 
     // Bank and the path over the ground.
     const double trueKt = TrueAirspeedKt(m_indicatedKt, air);
-    m_bankDeg = Degrees(
-        std::atan(Radians(m_turnRateDegPerSec) * trueKt / units::kKnotsPerMetrePerSecond / 9.80665));
+    m_bankDeg = Degrees(std::atan(Radians(m_turnRateDegPerSec) * trueKt /
+                                  units::kKnotsPerMetrePerSecond / 9.80665));
     const GroundVelocity ground = OverTheGround(trueKt, m_headingTrueDeg);
     const double hours = seconds / 3600.0;
     m_latitudeDeg += ground.northKt * hours / 60.0;
@@ -271,7 +288,8 @@ void FlightModel::Publish(SimCore& core) const {
     Put32(core, sim_offset::kAltitudeFraction,
           static_cast<std::int64_t>((metres - wholeMetres) * 4294967296.0));
     Put32(core, sim_offset::kAltitudeMetres, static_cast<std::int64_t>(wholeMetres));
-    Put32(core, sim_offset::kHeading, Round(m_headingTrueDeg / 360.0 * 4294967296.0));  // low 32 bits
+    Put32(core, sim_offset::kHeading,
+          Round(m_headingTrueDeg / 360.0 * 4294967296.0));  // low 32 bits
     const double pitchDeg = 2.5 + m_verticalSpeedFpm / 1000.0 * 1.5;
     Put32(core, sim_offset::kPitch, Round(-pitchDeg / 360.0 * 4294967296.0));
     Put32(core, sim_offset::kBank, Round(-m_bankDeg / 360.0 * 4294967296.0));
@@ -280,13 +298,16 @@ void FlightModel::Publish(SimCore& core) const {
     const GroundVelocity ground = OverTheGround(trueKt, m_headingTrueDeg);
     PutDouble(core, sim_offset::kTrackComponentA, ground.eastKt / units::kKnotsPerMetrePerSecond);
     PutDouble(core, sim_offset::kTrackComponentB, ground.northKt / units::kKnotsPerMetrePerSecond);
-    const double groundKt = std::sqrt(ground.northKt * ground.northKt + ground.eastKt * ground.eastKt);
-    Put32(core, sim_offset::kGroundSpeed, Round(groundKt / units::kKnotsPerMetrePerSecond * 65536.0));
+    const double groundKt =
+        std::sqrt(ground.northKt * ground.northKt + ground.eastKt * ground.eastKt);
+    Put32(core, sim_offset::kGroundSpeed,
+          Round(groundKt / units::kKnotsPerMetrePerSecond * 65536.0));
     Put32(core, sim_offset::kTrueAirspeed, Round(trueKt * 128.0));
     Put32(core, sim_offset::kIndicatedAirspeed, Round(m_indicatedKt * 128.0));
     Put32(core, sim_offset::kBarberPoleSpeed, Round(340.0 * 128.0));
     Put32(core, sim_offset::kMach, Round(mach * 20480.0));
-    Put32(core, sim_offset::kVerticalSpeed, Round(m_verticalSpeedFpm / 60.0 / units::kFeetPerMetre * 256.0));
+    Put32(core, sim_offset::kVerticalSpeed,
+          Round(m_verticalSpeedFpm / 60.0 / units::kFeetPerMetre * 256.0));
 
     // Air data and instruments.
     Put16(core, sim_offset::kOutsideTemperature, Round(temperatureC * 256.0));
@@ -306,7 +327,8 @@ void FlightModel::Publish(SimCore& core) const {
         Put16(core, sim_offset::kEngineN2[e], Round((n1 * 0.85 + 18.0) / 100.0 * 16384.0));
         Put16(core, sim_offset::kEngineStarter[e], 0);
         PutDouble(core, sim_offset::kEngineFuelFlow[e], 600.0 + n1 * 25.0);
-        Put16(core, sim_offset::kEngineOilTemperature[e], Round((70.0 + n1 * 0.3) / 140.0 * 16384.0));
+        Put16(core, sim_offset::kEngineOilTemperature[e],
+              Round((70.0 + n1 * 0.3) / 140.0 * 16384.0));
         Put16(core, sim_offset::kEngineOilPressure[e], Round((40.0 + n1 * 0.2) / 220.0 * 65536.0));
         Put32(core, sim_offset::kEngineOilQuantity[e], Round(0.92 * 16384.0));
         Put32(core, sim_offset::kEngineVibration[e], Round(0.4 / 5.0 * 16384.0));
@@ -319,14 +341,10 @@ void FlightModel::Publish(SimCore& core) const {
 
     // Fuel, gear (up), flaps (up), trims.
     static constexpr std::uint32_t kLevels[9] = {
-        sim_offset::kFuelLevelCentre,
-        sim_offset::kFuelLevelCentre2,
-        sim_offset::kFuelLevelCentre3,
-        sim_offset::kFuelLevelLeftMain,
-        sim_offset::kFuelLevelRightMain,
-        sim_offset::kFuelLevelLeftAux,
-        sim_offset::kFuelLevelRightAux,
-        sim_offset::kFuelLevelLeftTip,
+        sim_offset::kFuelLevelCentre,    sim_offset::kFuelLevelCentre2,
+        sim_offset::kFuelLevelCentre3,   sim_offset::kFuelLevelLeftMain,
+        sim_offset::kFuelLevelRightMain, sim_offset::kFuelLevelLeftAux,
+        sim_offset::kFuelLevelRightAux,  sim_offset::kFuelLevelLeftTip,
         sim_offset::kFuelLevelRightTip};
     for (int tank = 0; tank < 9; ++tank) {
         const double capacity = kTankCapacityGallons[tank];
@@ -347,10 +365,12 @@ void FlightModel::Publish(SimCore& core) const {
     // (ILS flags, markers) when low and close.
     double vorNm = 0;
     double vorBearing = 0;
-    DistanceAndBearing(m_latitudeDeg, m_longitudeDeg, kVorLatitude, kVorLongitude, &vorNm, &vorBearing);
+    DistanceAndBearing(m_latitudeDeg, m_longitudeDeg, kVorLatitude, kVorLongitude, &vorNm,
+                       &vorBearing);
     double ndbNm = 0;
     double ndbBearing = 0;
-    DistanceAndBearing(m_latitudeDeg, m_longitudeDeg, kNdbLatitude, kNdbLongitude, &ndbNm, &ndbBearing);
+    DistanceAndBearing(m_latitudeDeg, m_longitudeDeg, kNdbLatitude, kNdbLongitude, &ndbNm,
+                       &ndbBearing);
     char dme[16];
     std::snprintf(dme, sizeof dme, "%.1f", std::min(vorNm, 999.9));
     PutText(core, sim_offset::kDmeDistance, dme, 5);
@@ -363,7 +383,8 @@ void FlightModel::Publish(SimCore& core) const {
     const double courseError = std::clamp(TurnBetween(vorBearing, 270.0) / 10.0, -1.0, 1.0);
     Put8(core, sim_offset::kLocalizerNeedle1, Round(courseError * 127.0));
     Put8(core, sim_offset::kGlideslopeNeedle, 0);
-    Put16(core, sim_offset::kAdfBearing1, Round(Wrap360(ndbBearing - m_headingTrueDeg) * 65536.0 / 360.0));
+    Put16(core, sim_offset::kAdfBearing1,
+          Round(Wrap360(ndbBearing - m_headingTrueDeg) * 65536.0 / 360.0));
     Put16(core, sim_offset::kMarkerOuter, approach && vorNm < 6.0 && vorNm > 3.5 ? 1 : 0);
     Put16(core, sim_offset::kMarkerMiddle, approach && vorNm < 1.2 && vorNm > 0.5 ? 1 : 0);
     Put16(core, sim_offset::kMarkerInner, approach && vorNm < 0.3 ? 1 : 0);

@@ -9,7 +9,7 @@
 #include "tools/fsuipc-sim/sim_core.h"
 
 class FlightModel {
-public:
+  public:
     // Starts in cruise near Amsterdam: 10000 ft, heading 090, 250 kt, autopilot engaged.
     FlightModel();
 
@@ -20,7 +20,7 @@ public:
     // autopilot's settings from `core`, moves the aircraft, writes the new state.
     void Step(SimCore& core, double seconds);
 
-private:
+  private:
     struct Autopilot {
         bool master, headingHold, altitudeHold, speedHold, machHold;
         double headingDeg, altitudeFt, verticalSpeedFpm, speedKt, mach;

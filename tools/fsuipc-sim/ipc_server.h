@@ -12,7 +12,7 @@
 #include <string>
 
 class IpcServer {
-public:
+  public:
     // Carries out one request area and returns the message's result (1 = done).
     using AreaHandler = std::function<std::int64_t(std::span<std::uint8_t> area)>;
 

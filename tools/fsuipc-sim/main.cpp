@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "tools/fsuipc-sim/ipc_server.h"
-#include "wire/little_endian.h"
-#include "wire/sim_offsets.h"
 #include "platform/stop_signal.h"
 #include "tools/fsuipc-sim/capture_replay.h"
 #include "tools/fsuipc-sim/flight_model.h"
+#include "tools/fsuipc-sim/ipc_server.h"
 #include "tools/fsuipc-sim/offset_image.h"
 #include "tools/fsuipc-sim/sim_core.h"
 #include "tools/fsuipc-sim/sim_options.h"
+#include "wire/little_endian.h"
+#include "wire/sim_offsets.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ struct FileCloser {
 
 int main(int argc, char** argv) {
     InstallStopSignalHandlers();
-    const ParsedSimOptions parsed = ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const ParsedSimOptions parsed =
+        ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "fsuipc-sim: %s\n%s", parsed.error.c_str(), kSimUsage);
         return 2;
@@ -97,11 +98,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fsuipc-sim: cannot open %s\n", options.writeLogPath.c_str());
             return 2;
         }
-        core.SetWriteObserver([file = writeLog.get()](std::uint32_t offset,
-                                                      std::span<const std::uint8_t> data) {
-            std::fprintf(file, "%s\n", FormatOffsetImageLine(offset, data).c_str());
-            std::fflush(file);
-        });
+        core.SetWriteObserver(
+            [file = writeLog.get()](std::uint32_t offset, std::span<const std::uint8_t> data) {
+                std::fprintf(file, "%s\n", FormatOffsetImageLine(offset, data).c_str());
+                std::fflush(file);
+            });
     }
 
     const auto openServer = [&core, &options](std::string* error) {

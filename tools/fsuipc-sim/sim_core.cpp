@@ -3,9 +3,9 @@
 #include <cstring>
 #include <optional>
 
+#include "wire/little_endian.h"
 #include "wire/request_area.h"
 #include "wire/sim_offsets.h"
-#include "wire/little_endian.h"
 
 using namespace request_area;
 
@@ -38,16 +38,16 @@ std::int64_t SimCore::CarryOut(std::span<std::uint8_t> area) {
     m_scratch.assign(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(*length));
     const std::span<std::uint8_t> copy(m_scratch);
     if (ListLength(copy) != length) return 0;
-    WalkRecords(copy, [&](std::uint32_t kind, std::size_t at, std::uint32_t header,
-                          std::uint32_t size) {
-        const std::uint32_t offset = le::Load32(copy.data() + at + kOffsetAt);
-        const std::span<std::uint8_t> payload = copy.subspan(at + header, size);
-        if (kind == kKindRead) {
-            Peek(offset, payload);
-        } else {
-            WriteAsClient(offset, payload);
-        }
-    });
+    WalkRecords(copy,
+                [&](std::uint32_t kind, std::size_t at, std::uint32_t header, std::uint32_t size) {
+                    const std::uint32_t offset = le::Load32(copy.data() + at + kOffsetAt);
+                    const std::span<std::uint8_t> payload = copy.subspan(at + header, size);
+                    if (kind == kKindRead) {
+                        Peek(offset, payload);
+                    } else {
+                        WriteAsClient(offset, payload);
+                    }
+                });
     std::memcpy(area.data(), copy.data(), copy.size());
     return 1;
 }

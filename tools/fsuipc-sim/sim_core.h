@@ -13,10 +13,11 @@
 #include "wire/sim_offsets.h"
 
 class SimCore {
-public:
+  public:
     static constexpr std::uint32_t kSpaceBytes = 0x10000;
     static constexpr std::uint32_t kDefaultFsuipcVersion = fsuipc_handshake::kLowestVersion;
-    static constexpr std::uint32_t kDefaultSimVersion = fsuipc_handshake::kSimVersionMark | 8;  // FSX
+    static constexpr std::uint32_t kDefaultSimVersion =
+        fsuipc_handshake::kSimVersionMark | 8;  // FSX
 
     // Called once for every write record carried out, in order.
     using WriteObserver = std::function<void(std::uint32_t offset, std::span<const std::uint8_t>)>;
@@ -42,7 +43,7 @@ public:
 
     void SetWriteObserver(WriteObserver observer) { m_writeObserver = std::move(observer); }
 
-private:
+  private:
     std::array<std::uint8_t, kSpaceBytes> m_space{};
     std::vector<std::uint8_t> m_scratch;
     WriteObserver m_writeObserver;

@@ -5,9 +5,9 @@
 #include <vector>
 
 struct SimOptions {
-    bool staticMode = false;     // --static: offsets change only through writes
-    std::string imagePath;       // --image FILE: initial offsets
-    std::string writeLogPath;    // --log-writes FILE: every write carried out, appended
+    bool staticMode = false;             // --static: offsets change only through writes
+    std::string imagePath;               // --image FILE: initial offsets
+    std::string writeLogPath;            // --log-writes FILE: every write carried out, appended
     std::string className = "UIPCMAIN";  // --class NAME
     // --stamp: before every exchange, the monotonic clock in seconds (a double) goes to
     // 0x34B0, which the bridge copies unchanged into the record's pressureAltitude, so

@@ -28,10 +28,12 @@ std::string Fixed1(double value) {
 
 // The file, written through event by event.
 class CaptureSink {
-public:
-    explicit CaptureSink(const std::string& path) : m_file(path, std::ios::binary | std::ios::trunc) {}
+  public:
+    explicit CaptureSink(const std::string& path)
+        : m_file(path, std::ios::binary | std::ios::trunc) {}
     bool Write(const std::vector<std::uint8_t>& bytes) {
-        m_file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        m_file.write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<std::streamsize>(bytes.size()));
         m_file.flush();
         m_bytes += bytes.size();
         return static_cast<bool>(m_file);
@@ -39,7 +41,7 @@ public:
     bool IsOpen() const { return m_file.is_open(); }
     std::uint64_t Bytes() const { return m_bytes; }
 
-private:
+  private:
     std::ofstream m_file;
     std::uint64_t m_bytes = 0;
 };
@@ -54,7 +56,8 @@ std::vector<capture::Read> PollFrames::Reads() {
     return reads;
 }
 
-bool PollFrames::Take(CFSUIPC& session, std::uint64_t microseconds, std::vector<std::uint8_t>* event) {
+bool PollFrames::Take(CFSUIPC& session, std::uint64_t microseconds,
+                      std::vector<std::uint8_t>* event) {
     QueuePollReads(session, m_raw);
     if (!session.Process()) return false;
     m_before.swap(m_frame);
@@ -115,8 +118,9 @@ int RunCapture(const CaptureOptions& options, IpcTransport& transport, std::ostr
     Clock::time_point nextProgress = start;
     const auto showProgress = [&](Clock::time_point now) {
         const std::chrono::duration<double> elapsed = now - start;
-        out << "\r" << Fixed1(elapsed.count()) << " s  " << frames << " frames  " << gaps << " gaps  "
-            << Fixed1(static_cast<double>(sink.Bytes()) / 1024.0) << " KiB   " << std::flush;
+        out << "\r" << Fixed1(elapsed.count()) << " s  " << frames << " frames  " << gaps
+            << " gaps  " << Fixed1(static_cast<double>(sink.Bytes()) / 1024.0) << " KiB   "
+            << std::flush;
     };
 
     while (!stopRequested() && (options.seconds == 0 || Clock::now() < until)) {
@@ -148,8 +152,9 @@ int RunCapture(const CaptureOptions& options, IpcTransport& transport, std::ostr
     }
     showProgress(Clock::now());
     const std::chrono::duration<double> elapsed = Clock::now() - start;
-    out << "\ncaptured " << frames << " frames and " << gaps << " gaps in " << Fixed1(elapsed.count())
-        << " s: " << sink.Bytes() << " bytes in " << options.path << "\n";
+    out << "\ncaptured " << frames << " frames and " << gaps << " gaps in "
+        << Fixed1(elapsed.count()) << " s: " << sink.Bytes() << " bytes in " << options.path
+        << "\n";
     if (frames == 0) {
         err << "no simulator answered\n";
         return 1;
@@ -178,7 +183,8 @@ int RunCaptureInfo(const std::string& path, std::ostream& out, std::ostream& err
         << "size " << static_cast<long long>(file.tellg()) << " bytes\n"
         << "reads " << summary.reads.size() << " (" << summary.frameBytes << " bytes a frame)\n";
     if (summary.truncated) out << "cut short: the last event is incomplete and left out\n";
-    if (!summary.broken.empty()) out << "broken after the last whole event: " << summary.broken << "\n";
+    if (!summary.broken.empty())
+        out << "broken after the last whole event: " << summary.broken << "\n";
     for (const capture::Read& read : summary.reads) {
         out << FormatOffset(read.offset) << " " << read.size << "\n";
     }

@@ -20,7 +20,7 @@
 // A capture's frames as the bridge polls: the poll's read batch through a session, each
 // frame stored as its changes against the one before (the first against zeros).
 class PollFrames {
-public:
+  public:
     PollFrames();
 
     // The reads a capture's header names: the poll's batch, in its order.
@@ -35,7 +35,7 @@ public:
     std::span<const std::uint8_t> Frame() const { return m_frame; }
     std::span<const std::uint8_t> FrameBefore() const { return m_before; }
 
-private:
+  private:
     RawValues m_raw{};
     std::vector<std::uint8_t> m_before;
     std::vector<std::uint8_t> m_frame;

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "fsuipc/cfsuipc.h"
+#include "tools/common/hex_bytes.h"
 #include "tools/fsuipc-tool/capture_command.h"
 #include "wire/request_area.h"
-#include "tools/common/hex_bytes.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ int Fail(const CFSUIPC& session, std::ostream& err) {
 }  // namespace
 
 int RunFsuipcTool(const std::vector<std::string>& arguments, IpcTransport& transport,
-                  std::ostream& out, std::ostream& err, const std::function<bool()>& stopRequested) {
+                  std::ostream& out, std::ostream& err,
+                  const std::function<bool()>& stopRequested) {
     if (!arguments.empty() && arguments[0] == "capture") {
         CaptureOptions options;
         std::string error;

@@ -18,6 +18,6 @@ inline constexpr int kToolIpcError = 1;
 
 // Runs one command line (without the program name). Returns the exit code. A capture
 // ends early once `stopRequested` returns true.
-int RunFsuipcTool(const std::vector<std::string>& arguments, IpcTransport& transport,
-                  std::ostream& out, std::ostream& err,
-                  const std::function<bool()>& stopRequested = [] { return false; });
+int RunFsuipcTool(
+    const std::vector<std::string>& arguments, IpcTransport& transport, std::ostream& out,
+    std::ostream& err, const std::function<bool()>& stopRequested = [] { return false; });

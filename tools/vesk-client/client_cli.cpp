@@ -9,14 +9,14 @@
 #include <thread>
 
 #include "autopilot/check_value.h"
-#include "wire/vesk_protocol.h"
-#include "wire/little_endian.h"
 #include "tools/common/hex_bytes.h"
 #include "tools/vesk-client/autopilot_fields.h"
 #include "tools/vesk-client/doctor.h"
 #include "tools/vesk-client/record_panel.h"
 #include "tools/vesk-client/record_printer.h"
 #include "tools/vesk-client/vesk_connection.h"
+#include "wire/little_endian.h"
+#include "wire/vesk_protocol.h"
 
 namespace {
 
@@ -25,32 +25,37 @@ constexpr int kConnectTimeoutMs = 3000;
 
 std::string Usage() {
     return "usage: vesk-client [--host NAME] [--port N] COMMAND\n"
-    "  --host NAME                the bridge's PC: a name or an IPv4 address (default 127.0.0.1)\n"
+           "  --host NAME                the bridge's PC: a name or an IPv4 address (default "
+           "127.0.0.1)\n"
            "  --port N                   its TCP port (default " +
-           std::to_string(kListenPort) + ")\n"
-    "  record [--json] [--watch] [--field NAME]...  fetch the record, print it by field name;\n"
-    "                             --watch alone shows a live panel of the main values\n"
-    "  fmc get                    the stored FMC data blob: length, bytes (hex), tag\n"
-    "  fmc peek                   its first 8 bytes (hex)\n"
-    "  fmc put HEX [TAG]          store an FMC data blob given in hex, with a 32-bit tag\n"
-    "  fmc put-file FILE [TAG]    store a file as the FMC data blob\n"
-    "  plan put-file FILE [TAG]   store a file as the flight plan\n"
-    "  autopilot NAME=VALUE...    send an autopilot record: switches (apMaster=1) and values\n"
-    "                             (headingDeg=270) set their change flag; one-shot commands\n"
-    "                             (cmdAltitudeFt=12000) need none; changeFlags=N adds bits\n"
-    "  raw COMMAND [--hex PAYLOAD] [--read N]\n"
-    "                             send a 10-character command (and payload); print N answer "
-    "bytes\n"
-    "  doctor [--seconds N] [--json]  check the way to the bridge and on to the simulator,\n"
-    "                             watching the records for N seconds (default 5); changes\n"
-    "                             nothing; exits 0 only when every check passed\n";
+           std::to_string(kListenPort) +
+           ")\n"
+           "  record [--json] [--watch] [--field NAME]...  fetch the record, print it by field "
+           "name;\n"
+           "                             --watch alone shows a live panel of the main values\n"
+           "  fmc get                    the stored FMC data blob: length, bytes (hex), tag\n"
+           "  fmc peek                   its first 8 bytes (hex)\n"
+           "  fmc put HEX [TAG]          store an FMC data blob given in hex, with a 32-bit tag\n"
+           "  fmc put-file FILE [TAG]    store a file as the FMC data blob\n"
+           "  plan put-file FILE [TAG]   store a file as the flight plan\n"
+           "  autopilot NAME=VALUE...    send an autopilot record: switches (apMaster=1) and "
+           "values\n"
+           "                             (headingDeg=270) set their change flag; one-shot "
+           "commands\n"
+           "                             (cmdAltitudeFt=12000) need none; changeFlags=N adds bits\n"
+           "  raw COMMAND [--hex PAYLOAD] [--read N]\n"
+           "                             send a 10-character command (and payload); print N answer "
+           "bytes\n"
+           "  doctor [--seconds N] [--json]  check the way to the bridge and on to the simulator,\n"
+           "                             watching the records for N seconds (default 5); changes\n"
+           "                             nothing; exits 0 only when every check passed\n";
 }
 
 struct Options {
     std::string host;  // empty: this PC
     std::uint32_t address = kLoopbackAddress;
     std::uint16_t port = kListenPort;
-    std::vector<std::string> words;      // the command and its operands
+    std::vector<std::string> words;  // the command and its operands
     bool json = false;
     bool watch = false;
     std::vector<std::string> fields;
@@ -97,7 +102,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options* options) {
     return true;
 }
 
-std::optional<std::array<std::uint8_t, 4>> Tag(const std::vector<std::string>& words, std::size_t at) {
+std::optional<std::array<std::uint8_t, 4>> Tag(const std::vector<std::string>& words,
+                                               std::size_t at) {
     std::array<std::uint8_t, 4> tag{};
     if (words.size() <= at) return tag;
     const auto value = ParseNumber(words[at]);
@@ -114,7 +120,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileStart(const std::string& path, 
     std::vector<std::uint8_t> bytes;
     std::array<char, 64 * 1024> piece;
     while (bytes.size() < limit) {
-        file.read(piece.data(), static_cast<std::streamsize>(std::min(piece.size(), limit - bytes.size())));
+        file.read(piece.data(),
+                  static_cast<std::streamsize>(std::min(piece.size(), limit - bytes.size())));
         if (file.gcount() <= 0) break;
         bytes.insert(bytes.end(), piece.begin(), piece.begin() + file.gcount());
     }
@@ -127,45 +134,46 @@ bool IsStoreCommand(const std::vector<std::string>& words) {
 }
 
 class Client {
-public:
-  Client(const Options& options, SocketApi& sockets, std::ostream& out, std::ostream& err)
-      : m_options(options), m_sockets(sockets), m_connection(sockets), m_out(out), m_err(err) {}
+  public:
+    Client(const Options& options, SocketApi& sockets, std::ostream& out, std::ostream& err)
+        : m_options(options), m_sockets(sockets), m_connection(sockets), m_out(out), m_err(err) {}
 
-  int Run(const std::function<bool()>& keepWatching) {
-      const auto& words = m_options.words;
-      if (words[0] == "doctor") return Doctor();
-      // A blob to store is read and checked before anything goes on the network.
-      StoredBlob blob;
-      if (IsStoreCommand(words)) {
-          if (const int failed = ReadBlob(&blob); failed != 0) return failed;
-      }
-      std::uint32_t address = m_options.address;
-      if (!m_options.host.empty()) {
-          const auto found = m_sockets.ResolveIpv4Host(m_options.host);
-          if (!found)
-              return Fail("unknown host " + m_options.host + ": no IPv4 address found for it");
-          address = *found;
-      }
-      if (!m_connection.Connect(address, m_options.port, kConnectTimeoutMs)) {
-          return Fail("cannot connect to the bridge");
-      }
-      if (words[0] == "record") return Record(keepWatching);
-      if (words[0] == "fmc" && words[1] == "get") return FmcGet();
-      if (words[0] == "fmc" && words[1] == "peek") return FmcPeek();
-      if (words[0] == "raw") return Raw();
-      if (words[0] == "autopilot") return Autopilot();
-      return Store(blob);
+    int Run(const std::function<bool()>& keepWatching) {
+        const auto& words = m_options.words;
+        if (words[0] == "doctor") return Doctor();
+        // A blob to store is read and checked before anything goes on the network.
+        StoredBlob blob;
+        if (IsStoreCommand(words)) {
+            if (const int failed = ReadBlob(&blob); failed != 0) return failed;
+        }
+        std::uint32_t address = m_options.address;
+        if (!m_options.host.empty()) {
+            const auto found = m_sockets.ResolveIpv4Host(m_options.host);
+            if (!found)
+                return Fail("unknown host " + m_options.host + ": no IPv4 address found for it");
+            address = *found;
+        }
+        if (!m_connection.Connect(address, m_options.port, kConnectTimeoutMs)) {
+            return Fail("cannot connect to the bridge");
+        }
+        if (words[0] == "record") return Record(keepWatching);
+        if (words[0] == "fmc" && words[1] == "get") return FmcGet();
+        if (words[0] == "fmc" && words[1] == "peek") return FmcPeek();
+        if (words[0] == "raw") return Raw();
+        if (words[0] == "autopilot") return Autopilot();
+        return Store(blob);
     }
 
-private:
+  private:
     int Fail(const std::string& what) {
         m_err << "vesk-client: " << what << "\n";
         return kClientFailure;
     }
 
     int Doctor() {
-        const DoctorReport report =
-            RunDoctor(m_sockets, {.host = m_options.host, .port = m_options.port, .seconds = m_options.seconds});
+        const DoctorReport report = RunDoctor(
+            m_sockets,
+            {.host = m_options.host, .port = m_options.port, .seconds = m_options.seconds});
         m_out << (m_options.json ? FormatDoctorJson(report) : FormatDoctorText(report));
         return report.AllPassed() ? 0 : kClientFailure;
     }
@@ -226,13 +234,15 @@ private:
     int Autopilot() {
         McpRecord record = IdleMcpRecord();
         for (std::size_t i = 1; i < m_options.words.size(); ++i) {
-            if (!SetMcpField(m_options.words[i], &record)) return Fail("cannot set " + m_options.words[i]);
+            if (!SetMcpField(m_options.words[i], &record))
+                return Fail("cannot set " + m_options.words[i]);
         }
         if (!m_connection.SendMcpRecord(McpBytes(record), McpCheckValue(McpBytes(record)))) {
             return Fail("send failed");
         }
         // The bridge answers nothing; asking for something makes sure the record was taken.
-        if (!m_connection.PeekFmcData(kAnswerTimeoutMs)) return Fail("the bridge closed the connection");
+        if (!m_connection.PeekFmcData(kAnswerTimeoutMs))
+            return Fail("the bridge closed the connection");
         return 0;
     }
 
@@ -244,10 +254,12 @@ private:
         const bool fromHex = words[1] == "put";
         auto bytes = fromHex ? HexToBytes(words[2]) : ReadFileStart(words[2], kMaxBlobBytes + 1);
         const auto tag = Tag(words, 3);
-        if (!bytes || !tag) return Fail(fromHex ? "bad hex bytes or tag" : "cannot read " + words[2]);
+        if (!bytes || !tag)
+            return Fail(fromHex ? "bad hex bytes or tag" : "cannot read " + words[2]);
         if (bytes->size() > kMaxBlobBytes) {
-            return Fail((fromHex ? "the blob" : words[2]) + " is larger than a blob may be: at most " +
-                        std::to_string(kMaxBlobBytes) + " bytes");
+            return Fail((fromHex ? "the blob" : words[2]) +
+                        " is larger than a blob may be: at most " + std::to_string(kMaxBlobBytes) +
+                        " bytes");
         }
         *blob = {std::move(*bytes), *tag};
         return 0;
@@ -273,7 +285,9 @@ private:
 bool IsKnownCommand(const std::vector<std::string>& w) {
     if (!w.empty() && w[0] == "autopilot") return w.size() >= 2;
     if (w.size() == 1) return w[0] == "record" || w[0] == "doctor";
-    if (w.size() == 2) return (w[0] == "fmc" && (w[1] == "get" || w[1] == "peek")) || (w[0] == "raw" && w[1].size() == 10);
+    if (w.size() == 2)
+        return (w[0] == "fmc" && (w[1] == "get" || w[1] == "peek")) ||
+               (w[0] == "raw" && w[1].size() == 10);
     if (w.size() == 3 || w.size() == 4) {
         return (w[0] == "fmc" && (w[1] == "put" || w[1] == "put-file")) ||
                (w[0] == "plan" && w[1] == "put-file");

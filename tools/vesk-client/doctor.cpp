@@ -12,7 +12,8 @@ DoctorReport RunDoctor(SocketApi& sockets, const DoctorSettings& settings) {
     SimDataRecord record{};
     const std::pair<const char*, std::function<CheckResult()>> checks[] = {
         {"address", [&] { return CheckAddress(sockets, settings.host, &address); }},
-        {"connection", [&] { return CheckConnection(sockets, connection, address, settings.port); }},
+        {"connection",
+         [&] { return CheckConnection(sockets, connection, address, settings.port); }},
         {"answer", [&] { return CheckFirstAnswer(sockets, connection, settings.port, &record); }},
         {"simulator", [&] { return CheckSimulatorLink(record); }},
         {"flow", [&] { return CheckFlow(connection, settings.seconds); }},

@@ -58,22 +58,25 @@ CheckResult CheckFirstAnswer(SocketApi& sockets, VeskConnection& connection, std
         answer.errorCode = sockets.LastSocketError();
     }
     const double milliseconds = MillisecondsSince(start);
-    CheckResult check = Failed("", {NumberFigure("bytes", static_cast<double>(answer.bytes.size())),
-                                    NumberFigure("milliseconds", milliseconds)},
+    CheckResult check = Failed("",
+                               {NumberFigure("bytes", static_cast<double>(answer.bytes.size())),
+                                NumberFigure("milliseconds", milliseconds)},
                                {});
     const std::string askedFor = "\"" + std::string(vesk_command::kSimData) + "\"";
     if (answer.end == ReceiveEnd::kComplete && StartsWithRecordTag(answer.bytes)) {
         std::memcpy(record, answer.bytes.data(), kSimDataRecordBytes);
         check.verdict = Verdict::kPassed;
         check.summary = "a whole record (" + std::to_string(kSimDataRecordBytes) + " bytes, \"" +
-                        std::string(vesk_tag::kSimData) + "\") in " + Fixed(milliseconds, 1) + " ms";
+                        std::string(vesk_tag::kSimData) + "\") in " + Fixed(milliseconds, 1) +
+                        " ms";
         return check;
     }
     check.figures.push_back(TextFigure("firstBytes", PrintableStart(answer.bytes)));
     if (!answer.bytes.empty()) {
         check.summary = "another program answers on port " + std::to_string(port) + ": " +
-                        std::to_string(answer.bytes.size()) + " bytes that are not the bridge's record, " +
-                        "starting " + PrintableStart(answer.bytes);
+                        std::to_string(answer.bytes.size()) +
+                        " bytes that are not the bridge's record, " + "starting " +
+                        PrintableStart(answer.bytes);
         check.advice = {FindThePortsProgram(port)};
     } else if (answer.end == ReceiveEnd::kTimedOut) {
         check.summary = "no answer to " + askedFor + " within a second: the program on port " +
@@ -84,11 +87,14 @@ CheckResult CheckFirstAnswer(SocketApi& sockets, VeskConnection& connection, std
                         std::to_string(port) + " is not the bridge";
         check.advice = {FindThePortsProgram(port)};
     } else {
-        check.summary = "the connection broke before an answer (" + SystemText(sockets, answer.errorCode) + ")";
-        check.advice = {"the bridge resets new connections while it serves the most clients it "
-                        "takes (" + std::to_string(kMaxSessions) +
-                            "): its window then says so; close the programs that keep connecting",
-                        "otherwise another program holds the port: " + FindThePortsProgram(port)};
+        check.summary =
+            "the connection broke before an answer (" + SystemText(sockets, answer.errorCode) + ")";
+        check.advice = {
+            "the bridge resets new connections while it serves the most clients it "
+            "takes (" +
+                std::to_string(kMaxSessions) +
+                "): its window then says so; close the programs that keep connecting",
+            "otherwise another program holds the port: " + FindThePortsProgram(port)};
     }
     return check;
 }
@@ -106,8 +112,9 @@ CheckResult CheckSimulatorLink(const SimDataRecord& record) {
         return check;
     }
     check.verdict = Verdict::kFailed;
-    check.summary = "the bridge waits for the simulator: its record is as before the first poll "
-                    "(platformName empty)";
+    check.summary =
+        "the bridge waits for the simulator: its record is as before the first poll "
+        "(platformName empty)";
     check.advice = {"start the simulator, with FSUIPC installed; the bridge connects by itself",
                     "if it runs, run the bridge at the simulator's privilege level: both "
                     "normally, or both as administrator"};

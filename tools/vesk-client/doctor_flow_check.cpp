@@ -69,12 +69,14 @@ CheckResult CheckFlow(VeskConnection& connection, double seconds) {
         } else {
             if (SameRecord(previous, *record)) ++sameAsBefore;
             valuesChange = valuesChange || ValuesDiffer(*first, *record);
-            if (record->utcTimeSec.Get() != previous.utcTimeSec.Get()) clockMoved = DoctorClock::now();
+            if (record->utcTimeSec.Get() != previous.utcTimeSec.Get())
+                clockMoved = DoctorClock::now();
         }
         previous = *record;
     } while (DoctorClock::now() < end);
     const double elapsed = std::chrono::duration<double>(DoctorClock::now() - start).count();
-    const double clockStill = std::chrono::duration<double>(DoctorClock::now() - clockMoved).count();
+    const double clockStill =
+        std::chrono::duration<double>(DoctorClock::now() - clockMoved).count();
     std::vector<double> sorted = answerMs;
     std::sort(sorted.begin(), sorted.end());
     const double perSecond = static_cast<double>(answerMs.size()) / elapsed;
@@ -82,41 +84,46 @@ CheckResult CheckFlow(VeskConnection& connection, double seconds) {
     const double p99 = Percentile(sorted, 0.99);
     const double most = sorted.back();
 
-    CheckResult check = Passed(
-        Fixed(perSecond, 1) + " records a second (" + std::to_string(answerMs.size()) + " in " +
-            Fixed(elapsed, 1) + " s), " + std::to_string(sameAsBefore) +
-            " the same as the one before; answer time p50 " + Fixed(p50, 1) + " ms, p99 " +
-            Fixed(p99, 1) + " ms, max " + Fixed(most, 1) + " ms; the values " +
-            (valuesChange ? "change" : "do not change"),
-        {NumberFigure("records", static_cast<double>(answerMs.size())),
-         NumberFigure("seconds", elapsed), NumberFigure("recordsPerSecond", perSecond),
-         NumberFigure("sameAsBefore", sameAsBefore), NumberFigure("answerP50Ms", p50),
-         NumberFigure("answerP99Ms", p99), NumberFigure("answerMaxMs", most),
-         FlagFigure("valuesChange", valuesChange),
-         NumberFigure("bridgeClockStillSeconds", clockStill)});
+    CheckResult check =
+        Passed(Fixed(perSecond, 1) + " records a second (" + std::to_string(answerMs.size()) +
+                   " in " + Fixed(elapsed, 1) + " s), " + std::to_string(sameAsBefore) +
+                   " the same as the one before; answer time p50 " + Fixed(p50, 1) + " ms, p99 " +
+                   Fixed(p99, 1) + " ms, max " + Fixed(most, 1) + " ms; the values " +
+                   (valuesChange ? "change" : "do not change"),
+               {NumberFigure("records", static_cast<double>(answerMs.size())),
+                NumberFigure("seconds", elapsed), NumberFigure("recordsPerSecond", perSecond),
+                NumberFigure("sameAsBefore", sameAsBefore), NumberFigure("answerP50Ms", p50),
+                NumberFigure("answerP99Ms", p99), NumberFigure("answerMaxMs", most),
+                FlagFigure("valuesChange", valuesChange),
+                NumberFigure("bridgeClockStillSeconds", clockStill)});
     const auto problem = [&check](std::string advice) {
         check.verdict = Verdict::kFailed;
         check.advice.push_back(std::move(advice));
     };
     if (clockStill >= kClockStillSeconds) {
-        problem("the bridge's clock in the records stood still for the last " + Fixed(clockStill, 1) +
+        problem("the bridge's clock in the records stood still for the last " +
+                Fixed(clockStill, 1) +
                 " s: the bridge has lost the simulator (closed, hung, or loading a flight); it "
                 "connects again by itself once the simulator answers, and its window says "
                 "\"Waiting for FSUIPC connection\" meanwhile");
     } else {
         if (!valuesChange) {
-            problem("the values did not change: the simulator is paused or in its menus, or the "
-                    "aircraft stands still with everything off; unpause it, or check again in flight");
+            problem(
+                "the values did not change: the simulator is paused or in its menus, or the "
+                "aircraft stands still with everything off; unpause it, or check again in flight");
         }
         if (perSecond < kFewestPerSecond) {
             problem("records come more slowly than the bridge publishes them (about " +
-                    Fixed(kExpectedPerSecond, 0) + " a second): the network delays the answers, or "
+                    Fixed(kExpectedPerSecond, 0) +
+                    " a second): the network delays the answers, or "
                     "the simulator PC is so busy that the bridge polls late");
         }
     }
     if (p99 >= kSpikeMs) {
-        problem("answers are held up on the way, " + Fixed(p99, 0) + " ms and more: a Wi-Fi link "
-                "in power saving does this; turn power saving off for the Wi-Fi adapter, or use a cable");
+        problem("answers are held up on the way, " + Fixed(p99, 0) +
+                " ms and more: a Wi-Fi link "
+                "in power saving does this; turn power saving off for the Wi-Fi adapter, or use a "
+                "cable");
     }
     return check;
 }

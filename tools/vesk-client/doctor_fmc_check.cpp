@@ -26,7 +26,8 @@ CheckResult CheckFmcData(VeskConnection& connection) {
     if (size > kMaxBlobBytes) {
         connection.Close();  // what follows such a length cannot be told from later answers
         return Failed("the answer announces a blob of " + std::to_string(size) +
-                          " bytes, more than the bridge stores (" + std::to_string(kMaxBlobBytes) + ")",
+                          " bytes, more than the bridge stores (" + std::to_string(kMaxBlobBytes) +
+                          ")",
                       {NumberFigure("length", size)},
                       {"the program on that port is not the bridge, or not one of this version"});
     }

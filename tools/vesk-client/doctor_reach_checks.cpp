@@ -10,12 +10,18 @@ constexpr const char* kWindowShowsAddress =
 
 const char* ResultWord(ConnectResult result) {
     switch (result) {
-        case ConnectResult::kConnected: return "connected";
-        case ConnectResult::kRefused: return "refused";
-        case ConnectResult::kTimedOut: return "timed out";
-        case ConnectResult::kReset: return "reset";
-        case ConnectResult::kUnreachable: return "unreachable";
-        case ConnectResult::kFailed: return "failed";
+        case ConnectResult::kConnected:
+            return "connected";
+        case ConnectResult::kRefused:
+            return "refused";
+        case ConnectResult::kTimedOut:
+            return "timed out";
+        case ConnectResult::kReset:
+            return "reset";
+        case ConnectResult::kUnreachable:
+            return "unreachable";
+        case ConnectResult::kFailed:
+            return "failed";
     }
     return "?";
 }
@@ -53,10 +59,11 @@ CheckResult CheckConnection(SocketApi& sockets, VeskConnection& connection, std:
     const auto start = DoctorClock::now();
     const ConnectOutcome outcome = connection.ConnectOnce(address, port, kDoctorConnectTimeoutMs);
     const double milliseconds = MillisecondsSince(start);
-    CheckResult check = Failed("", {TextFigure("result", ResultWord(outcome.result)),
-                                    NumberFigure("milliseconds", milliseconds),
-                                    NumberFigure("errorCode", outcome.errorCode)},
-                               {});
+    CheckResult check = Failed(
+        "",
+        {TextFigure("result", ResultWord(outcome.result)),
+         NumberFigure("milliseconds", milliseconds), NumberFigure("errorCode", outcome.errorCode)},
+        {});
     const std::string where = "port " + std::to_string(port) + " at " + Ipv4Text(address);
     const std::string after = " after " + Fixed(milliseconds, 1) + " ms";
     switch (outcome.result) {
@@ -70,8 +77,8 @@ CheckResult CheckConnection(SocketApi& sockets, VeskConnection& connection, std:
                 "start FSUIPCtoVesk on the simulator PC; if it runs, its window says when clients "
                 "cannot connect",
                 "if the window shows no such line, a firewall rejects the connection: allow "
-                "FSUIPCtoVesk.exe (or inbound TCP port " + std::to_string(port) +
-                    ") in Windows Defender Firewall"};
+                "FSUIPCtoVesk.exe (or inbound TCP port " +
+                    std::to_string(port) + ") in Windows Defender Firewall"};
             break;
         case ConnectResult::kTimedOut:
             check.summary = "timed out" + after + ": no answer from " + where;
@@ -84,14 +91,18 @@ CheckResult CheckConnection(SocketApi& sockets, VeskConnection& connection, std:
             break;
         case ConnectResult::kReset:
             check.summary = "reset" + after + " while connecting to " + where;
-            check.advice = {"a firewall or security program between the PCs ends the connection: "
-                            "allow TCP port " + std::to_string(port) + " there"};
+            check.advice = {
+                "a firewall or security program between the PCs ends the connection: "
+                "allow TCP port " +
+                std::to_string(port) + " there"};
             break;
         case ConnectResult::kUnreachable:
-            check.summary = "unreachable" + after + ": this PC finds no way to " + Ipv4Text(address) +
-                            " (" + SystemText(sockets, outcome.errorCode) + ")";
-            check.advice = {"this PC is on another network or subnet than that address, or the "
-                            "address is wrong: " + std::string(kWindowShowsAddress)};
+            check.summary = "unreachable" + after + ": this PC finds no way to " +
+                            Ipv4Text(address) + " (" + SystemText(sockets, outcome.errorCode) + ")";
+            check.advice = {
+                "this PC is on another network or subnet than that address, or the "
+                "address is wrong: " +
+                std::string(kWindowShowsAddress)};
             break;
         case ConnectResult::kFailed:
             check.summary = "failed" + after + ": " + SystemText(sockets, outcome.errorCode) +

@@ -5,13 +5,17 @@
 
 #include "tools/vesk-client/json_text.h"
 
-Figure NumberFigure(std::string name, double value) { return {std::move(name), JsonNumber(value)}; }
+Figure NumberFigure(std::string name, double value) {
+    return {std::move(name), JsonNumber(value)};
+}
 
 Figure TextFigure(std::string name, std::string_view value) {
     return {std::move(name), JsonQuoted(value)};
 }
 
-Figure FlagFigure(std::string name, bool value) { return {std::move(name), value ? "true" : "false"}; }
+Figure FlagFigure(std::string name, bool value) {
+    return {std::move(name), value ? "true" : "false"};
+}
 
 bool DoctorReport::AllPassed() const {
     return std::all_of(checks.begin(), checks.end(),
@@ -28,9 +32,12 @@ namespace {
 
 const char* VerdictWord(Verdict verdict) {
     switch (verdict) {
-        case Verdict::kPassed: return "passed";
-        case Verdict::kFailed: return "failed";
-        case Verdict::kNotRun: return "not run";
+        case Verdict::kPassed:
+            return "passed";
+        case Verdict::kFailed:
+            return "failed";
+        case Verdict::kNotRun:
+            return "not run";
     }
     return "?";
 }
@@ -38,9 +45,12 @@ const char* VerdictWord(Verdict verdict) {
 // The checklist's first column: short, and a failure stands out.
 const char* VerdictMark(Verdict verdict) {
     switch (verdict) {
-        case Verdict::kPassed: return "ok  ";
-        case Verdict::kFailed: return "FAIL";
-        case Verdict::kNotRun: return "--  ";
+        case Verdict::kPassed:
+            return "ok  ";
+        case Verdict::kFailed:
+            return "FAIL";
+        case Verdict::kNotRun:
+            return "--  ";
     }
     return "?   ";
 }
@@ -56,9 +66,11 @@ std::string FormatDoctorText(const DoctorReport& report) {
                        std::to_string(report.port) + "\n";
     for (const CheckResult& check : report.checks) {
         text += std::string(VerdictMark(check.verdict)) + "  " + Padded(check.name, 11) +
-                (check.verdict == Verdict::kNotRun ? "not run: an earlier check failed" : check.summary) +
+                (check.verdict == Verdict::kNotRun ? "not run: an earlier check failed"
+                                                   : check.summary) +
                 "\n";
-        for (const std::string& advice : check.advice) text += "                   what to do: " + advice + "\n";
+        for (const std::string& advice : check.advice)
+            text += "                   what to do: " + advice + "\n";
     }
     text += report.AllPassed() ? "Every check passed.\n"
                                : "A check failed: its line says what to do.\n";
@@ -66,9 +78,9 @@ std::string FormatDoctorText(const DoctorReport& report) {
 }
 
 std::string FormatDoctorJson(const DoctorReport& report) {
-    std::string json = "{\"target\": " + JsonQuoted(report.target) +
-                       ", \"port\": " + std::to_string(report.port) +
-                       ", \"passed\": " + (report.AllPassed() ? "true" : "false") + ", \"checks\": [";
+    std::string json =
+        "{\"target\": " + JsonQuoted(report.target) + ", \"port\": " + std::to_string(report.port) +
+        ", \"passed\": " + (report.AllPassed() ? "true" : "false") + ", \"checks\": [";
     const char* separator = "\n  ";
     for (const CheckResult& check : report.checks) {
         json += separator;
@@ -77,7 +89,8 @@ std::string FormatDoctorJson(const DoctorReport& report) {
                 VerdictWord(check.verdict) + "\", \"summary\": " + JsonQuoted(check.summary) +
                 ", \"figures\": {";
         for (std::size_t i = 0; i < check.figures.size(); ++i) {
-            json += (i > 0 ? ", " : "") + JsonQuoted(check.figures[i].name) + ": " + check.figures[i].json;
+            json += (i > 0 ? ", " : "") + JsonQuoted(check.figures[i].name) + ": " +
+                    check.figures[i].json;
         }
         json += "}, \"advice\": [";
         for (std::size_t i = 0; i < check.advice.size(); ++i) {

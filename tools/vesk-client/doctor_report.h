@@ -22,7 +22,7 @@ Figure FlagFigure(std::string name, bool value);
 struct CheckResult {
     std::string name;  // "address", "connection", ...
     Verdict verdict = Verdict::kNotRun;
-    std::string summary;              // what was found, with its figures, in one line
+    std::string summary;  // what was found, with its figures, in one line
     std::vector<Figure> figures;
     std::vector<std::string> advice;  // for a problem: what to do
 };

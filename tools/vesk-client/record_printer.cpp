@@ -16,11 +16,16 @@ std::string Number(double value, bool json) {
 
 std::string Element(const std::uint8_t* at, const SimDataField& field, bool json) {
     switch (field.kind) {
-        case FieldKind::kF64: return Number(std::bit_cast<double>(le::Load64(at)), json);
-        case FieldKind::kI32: return std::to_string(static_cast<std::int32_t>(le::Load32(at)));
-        case FieldKind::kU32: return std::to_string(le::Load32(at));
-        case FieldKind::kI16: return std::to_string(static_cast<std::int16_t>(le::Load16(at)));
-        case FieldKind::kU8: return std::to_string(at[0]);
+        case FieldKind::kF64:
+            return Number(std::bit_cast<double>(le::Load64(at)), json);
+        case FieldKind::kI32:
+            return std::to_string(static_cast<std::int32_t>(le::Load32(at)));
+        case FieldKind::kU32:
+            return std::to_string(le::Load32(at));
+        case FieldKind::kI16:
+            return std::to_string(static_cast<std::int16_t>(le::Load16(at)));
+        case FieldKind::kU8:
+            return std::to_string(at[0]);
         case FieldKind::kText: {
             std::size_t length = 0;
             while (length < field.elementSize && at[length] != 0) ++length;

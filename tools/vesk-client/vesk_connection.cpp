@@ -14,7 +14,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -23,14 +24,16 @@ int MillisecondsLeft(Clock::time_point deadline) {
 bool VeskConnection::Connect(std::uint32_t address, std::uint16_t port, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (ConnectOnce(address, port, MillisecondsLeft(deadline)).result == ConnectResult::kConnected)
+        if (ConnectOnce(address, port, MillisecondsLeft(deadline)).result ==
+            ConnectResult::kConnected)
             return true;
         if (MillisecondsLeft(deadline) == 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-ConnectOutcome VeskConnection::ConnectOnce(std::uint32_t address, std::uint16_t port, int timeoutMs) {
+ConnectOutcome VeskConnection::ConnectOnce(std::uint32_t address, std::uint16_t port,
+                                           int timeoutMs) {
     Close();
     const SocketHandle socket = m_sockets.OpenTcpSocket();
     if (socket == kNoSocket) return {ConnectResult::kFailed, m_sockets.LastSocketError()};
@@ -50,8 +53,7 @@ void VeskConnection::Close() {
 }
 
 bool VeskConnection::Send(std::span<const std::uint8_t> bytes) {
-    return IsConnected() &&
-           SendAll(m_sockets, SystemClock(), m_socket, bytes.data(), bytes.size());
+    return IsConnected() && SendAll(m_sockets, SystemClock(), m_socket, bytes.data(), bytes.size());
 }
 
 bool VeskConnection::SendText(std::string_view text) {
@@ -70,11 +72,12 @@ Received VeskConnection::ReceiveUpTo(std::size_t size, int timeoutMs) {
     while (bytes.size() < size) {
         const SocketWait wait = m_sockets.WaitReadable(m_socket, MillisecondsLeft(deadline));
         if (wait != SocketWait::kReady) {
-            received.end = wait == SocketWait::kTimedOut ? ReceiveEnd::kTimedOut : ReceiveEnd::kFailed;
+            received.end =
+                wait == SocketWait::kTimedOut ? ReceiveEnd::kTimedOut : ReceiveEnd::kFailed;
             break;
         }
-        const std::int64_t count =
-            m_sockets.ReceiveSome(m_socket, piece.data(), std::min(piece.size(), size - bytes.size()));
+        const std::int64_t count = m_sockets.ReceiveSome(
+            m_socket, piece.data(), std::min(piece.size(), size - bytes.size()));
         if (count <= 0) {
             received.end = count == 0 ? ReceiveEnd::kClosed : ReceiveEnd::kFailed;
             break;
@@ -85,7 +88,8 @@ Received VeskConnection::ReceiveUpTo(std::size_t size, int timeoutMs) {
     return received;
 }
 
-std::optional<std::vector<std::uint8_t>> VeskConnection::ReceiveExactly(std::size_t size, int timeoutMs) {
+std::optional<std::vector<std::uint8_t>> VeskConnection::ReceiveExactly(std::size_t size,
+                                                                        int timeoutMs) {
     Received received = ReceiveUpTo(size, timeoutMs);
     if (received.end != ReceiveEnd::kComplete) return std::nullopt;
     return std::move(received.bytes);
@@ -158,16 +162,20 @@ bool VeskConnection::StoreBlob(std::string_view command, std::span<const std::ui
     return Send(message);
 }
 
-bool VeskConnection::StoreFmcData(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag) {
+bool VeskConnection::StoreFmcData(std::span<const std::uint8_t> blob,
+                                  std::array<std::uint8_t, 4> tag) {
     return StoreBlob(vesk_command::kStoreFmcData, blob, tag);
 }
 
-bool VeskConnection::StoreFlightPlan(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag) {
+bool VeskConnection::StoreFlightPlan(std::span<const std::uint8_t> blob,
+                                     std::array<std::uint8_t, 4> tag) {
     return StoreBlob(vesk_command::kStoreFlightPlan, blob, tag);
 }
 
-bool VeskConnection::SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue) {
-    std::vector<std::uint8_t> message(vesk_command::kMcpCommand.begin(), vesk_command::kMcpCommand.end());
+bool VeskConnection::SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record,
+                                   std::uint32_t checkValue) {
+    std::vector<std::uint8_t> message(vesk_command::kMcpCommand.begin(),
+                                      vesk_command::kMcpCommand.end());
     message.insert(message.end(), record.begin(), record.end());
     std::uint8_t check[4];
     le::Store32(check, checkValue);

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "autopilot/mcp_record.h"
-#include "wire/vesk_protocol.h"
-#include "wire/vesk_port.h"
 #include "platform/socket_api.h"
 #include "simdata/sim_data_record.h"
+#include "wire/vesk_port.h"
+#include "wire/vesk_protocol.h"
 
 // 127.0.0.1: a bridge on this PC.
 inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
@@ -49,11 +49,12 @@ struct Received {
 };
 
 class VeskConnection {
-public:
+  public:
     // `sockets` must be started and outlive the connection.
     explicit VeskConnection(SocketApi& sockets) : m_sockets(sockets) {}
     // Over `connected`, a socket connected to the bridge already; the connection closes it.
-    VeskConnection(SocketApi& sockets, SocketHandle connected) : m_sockets(sockets), m_socket(connected) {}
+    VeskConnection(SocketApi& sockets, SocketHandle connected)
+        : m_sockets(sockets), m_socket(connected) {}
     ~VeskConnection() { Close(); }
     VeskConnection(const VeskConnection&) = delete;
     VeskConnection& operator=(const VeskConnection&) = delete;
@@ -87,9 +88,10 @@ public:
     // False, with nothing sent, for a blob over kMaxBlobBytes.
     bool StoreFmcData(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
     bool StoreFlightPlan(std::span<const std::uint8_t> blob, std::array<std::uint8_t, 4> tag);
-    bool SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record, std::uint32_t checkValue);
+    bool SendMcpRecord(std::span<const std::uint8_t, kMcpRecordBytes> record,
+                       std::uint32_t checkValue);
 
-private:
+  private:
     bool StoreBlob(std::string_view command, std::span<const std::uint8_t> blob,
                    std::array<std::uint8_t, 4> tag);
 

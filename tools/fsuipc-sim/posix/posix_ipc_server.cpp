@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "wire/request_area.h"
-#include "tools/fsuipc-sim/ipc_server.h"
 #include "platform/posix/posix_ipc_protocol.h"
+#include "tools/fsuipc-sim/ipc_server.h"
+#include "wire/request_area.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool SomeoneListens(const sockaddr_un& address) {
 }
 
 class PosixIpcServer final : public IpcServer {
-public:
+  public:
     PosixIpcServer(int listenFd, std::string path, AreaHandler handler)
         : m_listenFd(listenFd),
           m_path(std::move(path)),
@@ -71,7 +71,7 @@ public:
         }
     }
 
-private:
+  private:
     // One connection is one client session, which names one area for its whole life,
     // so the area stays mapped from its first message until the connection ends.
     struct Client {
@@ -136,7 +136,8 @@ private:
         struct stat info {};
         void* view = MAP_FAILED;
         if (fstat(fd, &info) == 0 && info.st_size >= request_area::kAreaBytes) {
-            view = mmap(nullptr, request_area::kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            view =
+                mmap(nullptr, request_area::kAreaBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         }
         close(fd);
         return view == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(view);

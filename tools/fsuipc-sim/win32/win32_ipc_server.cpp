@@ -5,13 +5,13 @@
 #endif
 #include <windows.h>
 
-#include "wire/request_area.h"
 #include "tools/fsuipc-sim/ipc_server.h"
+#include "wire/request_area.h"
 
 namespace {
 
 class Win32IpcServer final : public IpcServer {
-public:
+  public:
     Win32IpcServer(AreaHandler handler, UINT messageNumber, std::string className)
         : m_handler(std::move(handler)),
           m_messageNumber(messageNumber),
@@ -54,7 +54,7 @@ public:
         }
     }
 
-private:
+  private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
         if (message == WM_NCCREATE) {
