@@ -212,6 +212,12 @@ TEST_F(DoctorTest, SaysWhenAnotherProgramHoldsThePort) {
     ASSERT_TRUE(sockets->Startup(&error)) << error;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.finding);
+#ifdef _WIN32
+        // Under Wine a receive on a connection that the peer reset ends as if it were
+        // closed in order, so the doctor cannot tell the two apart there; the Linux
+        // configurations check the reset.
+        if (c.stranger == Stranger::kResets) continue;
+#endif
         const SocketHandle listener = sockets->OpenTcpSocket();
         ASSERT_TRUE(sockets->BindSocket(listener, kLoopback, kListenPort))
             << "another program holds TCP port 5193, and this test sends it nothing";
