@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "net/ipv4_address.h"
 #include "wire/vesk_port.h"
 
 namespace {
@@ -16,11 +17,6 @@ std::string InBrackets(std::string text) {
     return text.empty() ? "" : " (" + text + ")";
 }
 
-std::string Dotted(std::uint32_t address) {
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
 // Three addresses at most: the line stays short enough to read at a glance.
 constexpr std::size_t kAddressesShown = 3;
 
@@ -30,9 +26,9 @@ std::string ClientsConnectLine(const std::optional<std::vector<std::uint32_t>>& 
     if (addresses->empty())
         return "Only clients on this PC can connect (no network): 127.0.0.1" + port;
     const std::size_t shown = std::min(addresses->size(), kAddressesShown);
-    std::string line = "Clients connect to " + Dotted((*addresses)[0]);
+    std::string line = "Clients connect to " + Ipv4Text((*addresses)[0]);
     for (std::size_t i = 1; i < shown; ++i) {
-        line += (i + 1 == shown ? " or " : ", ") + Dotted((*addresses)[i]);
+        line += (i + 1 == shown ? " or " : ", ") + Ipv4Text((*addresses)[i]);
     }
     return line + port;
 }

@@ -35,12 +35,7 @@ const std::string kWaitingListening = kWaiting + "\n\n" + kAddressLine;
 
 // Waits until the listener has tried to listen: it listens, or reports why not.
 bool ListenerLeftItsStart() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CurrentListenerReport().state == ListenerState::kStarting) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return Eventually([] { return CurrentListenerReport().state != ListenerState::kStarting; });
 }
 
 // Waits until the listener reports `state`.
